@@ -1,0 +1,9 @@
+#include <allegro.h>
+
+#include "core/main.h"
+
+int main(int argc, char *argv[])
+{
+   return machine_main(argc, argv);
+}
+END_OF_MAIN()

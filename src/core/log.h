@@ -1,0 +1,18 @@
+// Message log: the file "messages.log" beside the executable, plus the
+// program's message boxes for broken assumptions and survivable faults.
+#pragma once
+
+#include <cstdio>
+
+extern FILE *log_file;
+
+void log_open(const char *path);
+void log_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void log_close(void);
+
+// "WARNING\n\nRuntime assertion error\n\nat line %d of %s", then exit(-1).
+[[noreturn]] void log_assertion_failed(int line, const char *file);
+// "WARNING\n\nPossible code fault\n\nat line %d of %s"; the program goes on.
+void log_possible_fault(int line, const char *file);
+// "WARNING\n\n" text "\n\nat line %d of %s"; the program goes on.
+void log_warning(const char *text, int line, const char *file);

@@ -1,0 +1,534 @@
+#include "core/main.h"
+
+#include <allegro.h>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+
+#include "core/cpu.h"
+#include "core/input.h"
+#include "core/log.h"
+#include "core/ppu.h"
+#include "core/rom.h"
+#include "gui/gui.h"
+#include "gui/net.h"
+#include "mmc/mmc.h"
+#include "sound/audio.h"
+#include "sound/papu.h"
+#include "video/video.h"
+
+int machine_frame_skip_min = 0;
+int machine_frame_skip_max = 3;
+int machine_region_setting = MACHINE_REGION_AUTOMATIC;
+int machine_enable_resync = 1;
+int machine_resync_grace_frames = 10;
+int machine_cpu_usage = MACHINE_CPU_USAGE_NORMAL;
+int machine_disable_gui = 0;
+int machine_first_run = 1;
+
+unsigned char rom_is_loaded = 0;
+int machine_type = MACHINE_TYPE_NTSC;
+unsigned char half_speed = 0;
+int last_scanline = 261;
+int current_scanline = 0;
+
+int video_fps = 0;
+int core_hertz = 0;
+int audio_fps = 0;
+
+std::atomic<int> machine_second_elapsed{0};
+std::atomic<int> machine_frame_ticks{0};
+int machine_skip_countdown = 1;
+int machine_render_frame = 1;
+int machine_fast_forward = 0;
+int machine_frames_this_second = 0;
+int machine_rendered_this_second = 0;
+int machine_average_fps = 0;
+int machine_total_frames = 0;
+int machine_total_rendered = 0;
+
+// ---------------------------------------------------------------- the host
+
+static int host_start_timer(void (*callback)(void), long speed)
+{
+   return install_int_ex(callback, speed);
+}
+
+static void host_stop_timer(void (*callback)(void)) { remove_int(callback); }
+static void host_rest(unsigned int milliseconds) { rest(milliseconds); }
+static int host_fast_forward_held(void) { return key[KEY_TILDE] != 0; }
+
+static long long host_milliseconds(void)
+{
+   using namespace std::chrono;
+   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+const machine_host machine_allegro_host = {
+   host_start_timer, host_stop_timer, host_rest, host_fast_forward_held, host_milliseconds,
+};
+
+static const machine_host *machine_current_host = &machine_allegro_host;
+
+void machine_set_host(const machine_host *host)
+{
+   machine_current_host = host ? host : &machine_allegro_host;
+}
+
+// ---------------------------------------------------------------- timers
+
+void fps_timer(void) { machine_second_elapsed.store(1); }
+END_OF_FUNCTION(fps_timer)
+
+void throttle_timer(void) { machine_frame_ticks.fetch_add(1); }
+END_OF_FUNCTION(throttle_timer)
+
+static int machine_nominal_rate(void)
+{
+   return machine_type == MACHINE_TYPE_NTSC ? 60 : 50;
+}
+
+int machine_frame_timer_speed(void)
+{
+   int rate = machine_nominal_rate();
+   if (half_speed)
+      rate /= 2;
+   return MACHINE_TIMER_CLOCK / rate;
+}
+
+static int machine_start_frame_timer(void)
+{
+   return machine_current_host->start_timer(throttle_timer, machine_frame_timer_speed());
+}
+
+static int machine_start_timers(void)
+{
+   if (machine_current_host->start_timer(fps_timer, MACHINE_TIMER_CLOCK) != 0)
+      return 1;
+   return machine_start_frame_timer();
+}
+
+static void machine_stop_timers(void)
+{
+   machine_current_host->stop_timer(fps_timer);
+   machine_current_host->stop_timer(throttle_timer);
+}
+
+static void machine_reset_pacing(void)
+{
+   machine_render_frame = 1;
+   machine_rendered_this_second = 0;
+   machine_frames_this_second = 0;
+   machine_frame_ticks.store(0);
+   machine_skip_countdown = 1;
+   machine_second_elapsed.store(0);
+}
+
+int machine_suspend_timing(void)
+{
+   machine_stop_timers();
+   machine_reset_pacing();
+   return 0;
+}
+
+int machine_resume_timing(void)
+{
+   machine_reset_pacing();
+   return machine_start_timers();
+}
+
+// Waits for a frame tick, with the pause between checks chosen by
+// `cpu_usage` (or none at all); gives up after MACHINE_TICK_WAIT_LIMIT_MS so
+// that a timer that never fires cannot hang the program.
+static void machine_wait_for_tick(int usage)
+{
+   const machine_host *host = machine_current_host;
+   long long deadline = host->milliseconds() + MACHINE_TICK_WAIT_LIMIT_MS;
+   while (machine_frame_ticks.load() == 0) {
+      if (host->milliseconds() >= deadline)
+         return;
+      if (usage == MACHINE_CPU_USAGE_NORMAL)
+         host->rest(0);
+      else if (usage == MACHINE_CPU_USAGE_PASSIVE)
+         host->rest(1);
+   }
+}
+
+// Wait without yielding the time slice.
+static void machine_wait_for_tick_busy(void)
+{
+   machine_wait_for_tick(MACHINE_CPU_USAGE_AGGRESSIVE);
+}
+
+// ---------------------------------------------------------------- settings
+
+void machine_load_settings(void)
+{
+   machine_frame_skip_min = get_config_int("timing", "frame_skip_min", 0);
+   machine_frame_skip_max = get_config_int("timing", "frame_skip_max", 3);
+   machine_region_setting = get_config_int("timing", "machine_region", MACHINE_REGION_AUTOMATIC);
+   machine_enable_resync = get_config_int("timing", "enable_resync", 1);
+   machine_resync_grace_frames = get_config_int("timing", "resync_grace_frames", 10);
+   machine_cpu_usage = get_config_int("timing", "cpu_usage", MACHINE_CPU_USAGE_NORMAL);
+   machine_disable_gui = get_config_int("gui", "disable_gui", 0);
+   machine_first_run = get_config_int("gui", "first_run", 1);
+}
+
+void machine_save_settings(void)
+{
+   set_config_int("timing", "frame_skip_min", machine_frame_skip_min);
+   set_config_int("timing", "frame_skip_max", machine_frame_skip_max);
+   set_config_int("timing", "machine_region", machine_region_setting);
+   set_config_int("timing", "enable_resync", machine_enable_resync);
+   set_config_int("timing", "resync_grace_frames", machine_resync_grace_frames);
+   set_config_int("timing", "cpu_usage", machine_cpu_usage);
+   set_config_int("gui", "disable_gui", machine_disable_gui);
+   set_config_int("gui", "first_run", machine_first_run);
+}
+
+// ---------------------------------------------------------------- machine
+
+static int machine_init_failed(const char *message)
+{
+   std::fputs(message, stderr);
+   rom_free(&global_rom);
+   rom_is_loaded = 0;
+   return 1;
+}
+
+int machine_init(void)
+{
+   if (!rom_is_loaded)
+      return 0;
+
+   cpu_build_memory_map();
+   if (mmc_init() != 0)
+      return machine_init_failed("PANIC: mmc_init() failed (unsupported mapper?).\n");
+   if (cpu_init() != 0)
+      return machine_init_failed("PANIC: Failed to initialize the CPU core!\n");
+   if (ppu_init() != 0)
+      return machine_init_failed("PANIC: Failed to initialize the PPU core!\n");
+   input_reset();
+   cpu_reset();
+   return 0;
+}
+
+void machine_reset(void)
+{
+   audio_exit();
+   audio_init();
+   mmc_reset();
+   papu_reset();
+   ppu_reset();
+   input_reset();
+   cpu_reset();
+}
+
+// ---------------------------------------------------------------- frame loop
+
+static int machine_clamp_rate(int value, int nominal)
+{
+   if (value < 1)
+      return 1;
+   return value > nominal ? nominal : value;
+}
+
+static void machine_resynchronize(void)
+{
+   machine_stop_timers();
+   machine_frame_ticks.store(0);
+   machine_second_elapsed.store(0);
+   machine_render_frame = 1;
+   machine_skip_countdown = 1;
+   machine_rendered_this_second = 0;
+   machine_frames_this_second = 0;
+   machine_start_timers();
+   machine_wait_for_tick_busy();
+   machine_frame_ticks.store(0);
+}
+
+void machine_second_work(void)
+{
+   if (!machine_second_elapsed.load())
+      return;
+
+   const int nominal = machine_nominal_rate();
+   machine_average_fps = ((machine_average_fps ? machine_average_fps : nominal) + machine_rendered_this_second) / 2;
+
+   if (machine_frame_skip_min || machine_fast_forward) {
+      video_fps = machine_rendered_this_second;
+      core_hertz = machine_frames_this_second;
+      audio_fps = audio_frames_played;
+   } else {
+      video_fps = machine_clamp_rate(machine_rendered_this_second, nominal);
+      core_hertz = machine_clamp_rate(machine_frames_this_second, nominal);
+      audio_fps = machine_clamp_rate(audio_frames_played, nominal);
+   }
+
+   if (machine_enable_resync && !machine_fast_forward && machine_average_fps > 0 &&
+       machine_average_fps - machine_resync_grace_frames > machine_rendered_this_second)
+      machine_resynchronize();
+
+   audio_frames_played = 0;
+   machine_rendered_this_second = 0;
+   machine_frames_this_second = 0;
+   machine_second_elapsed.store(0);
+}
+
+// The countdown after a drawn frame that waited for the timer.
+static void machine_pace_with_timer(void)
+{
+   if (machine_fast_forward) {
+      machine_fast_forward = 0;
+      machine_frame_ticks.store(0);
+      machine_skip_countdown = 1;
+      machine_start_frame_timer();
+      if (machine_enable_resync) {
+         machine_wait_for_tick_busy();
+         machine_frame_ticks.store(0);
+      }
+   }
+
+   if (machine_frame_skip_min == 0)
+      machine_wait_for_tick(machine_cpu_usage);
+
+   int ticks = machine_frame_ticks.load();
+   machine_frame_ticks.fetch_sub(ticks);
+
+   if (ticks >= machine_frame_skip_max)
+      machine_skip_countdown = machine_frame_skip_max;
+   else
+      machine_skip_countdown = ticks > machine_frame_skip_min ? ticks : machine_frame_skip_min;
+}
+
+void machine_choose_frame(void)
+{
+   machine_total_frames++;
+   machine_skip_countdown--;
+
+   if (machine_skip_countdown > 0) {
+      machine_render_frame = 0;
+   } else {
+      machine_total_rendered++;
+      machine_rendered_this_second++;
+      machine_render_frame = 1;
+
+      if (machine_current_host->fast_forward_held() && !(input_mode & INPUT_MODE_CHAT)) {
+         if (!machine_fast_forward) {
+            machine_fast_forward = 1;
+            machine_current_host->stop_timer(throttle_timer);
+            machine_frame_ticks.store(0);
+         }
+         machine_skip_countdown = machine_frame_skip_max;
+      } else {
+         machine_pace_with_timer();
+      }
+   }
+
+   machine_frames_this_second++;
+}
+
+static void machine_run_budget(int dots)
+{
+   cpu_state.cycle_target += dots;
+   cpu_run(&cpu_state);
+}
+
+static void machine_run_hook(int (*hook)(int line), int line)
+{
+   if (!hook)
+      return;
+   int type = hook(line);
+   if (type != CPU_INTERRUPT_NONE)
+      cpu_raise_interrupt(type);
+}
+
+static void machine_line_step(int line, int render)
+{
+   if (line < 240) {
+      ppu_start_line();
+      if (render)
+         ppu_render_line(line);
+      else
+         ppu_skip_line(line);
+   } else if (line == 240) {
+      if (render)
+         ppu_start_vblank();
+      else
+         ppu_start_skipped_vblank();
+   } else if (line == 241) {
+      ppu_raise_nmi();
+   } else if (line == last_scanline) {
+      ppu_end_vblank();
+   }
+}
+
+void machine_emulate_frame(void)
+{
+   const int render = machine_render_frame;
+   last_scanline = (machine_type == MACHINE_TYPE_PAL) ? 311 : 261;
+
+   if (render)
+      ppu_start_frame();
+   else
+      ppu_start_skipped_frame();
+
+   for (int line = 0; line <= last_scanline; line++) {
+      current_scanline = line;
+      cpu_mark_line_start();
+      machine_line_step(line, render);
+      machine_run_budget(256);
+      machine_run_hook(mmc_hblank_hook, line);
+      if (line < 240) {
+         machine_run_budget(64);
+         ppu_end_line();
+         machine_run_budget(21);
+      } else {
+         machine_run_budget(85);
+      }
+      machine_run_hook(mmc_line_end_hook, line);
+   }
+
+   papu_process();
+}
+
+int machine_run_frame(void)
+{
+   if (input_process() != 0)
+      return 1;
+   machine_second_work();
+   machine_choose_frame();
+   machine_emulate_frame();
+   if ((unsigned)machine_cpu_usage <= MACHINE_CPU_USAGE_NORMAL)
+      machine_current_host->rest(0);
+   return 0;
+}
+
+// ---------------------------------------------------------------- program
+
+static void machine_print_banner(void)
+{
+   std::printf("\n");
+   std::printf("Qelvane %s, an NES emulator, by the Qelvane developers.\n", QELVANE_VERSION_TEXT);
+   std::printf("Using Allegro %s.\n", ALLEGRO_VERSION_STR);
+   std::printf("\n");
+   std::printf("Qelvane is free software; it comes with no warranty.\n");
+   std::printf("Press ESC in the emulator to open the menu.\n");
+   std::printf("\n");
+}
+
+static int machine_panic(const char *message)
+{
+   std::fputs(message, stderr);
+   return 1;
+}
+
+static int machine_panic_free_rom(const char *message)
+{
+   rom_free(&global_rom);
+   return machine_panic(message);
+}
+
+static void machine_shut_down(bool gui_started)
+{
+   machine_save_settings();
+   papu_exit();
+   audio_exit();
+   fade_out(4);
+   if (gui_started)
+      gui_exit();
+   video_exit();
+   ppu_exit();
+   net_exit();
+   net_transport_exit();
+   if (rom_is_loaded)
+      cpu_exit();
+   input_exit();
+   log_close();
+   if (rom_is_loaded) {
+      std::printf("Executed frames: %d (%d rendered).\n", machine_total_frames, machine_total_rendered);
+      rom_free(&global_rom);
+   }
+}
+
+int machine_main(int argc, char *argv[])
+{
+   machine_print_banner();
+
+   if (allegro_init() != 0) {
+      std::fprintf(stderr, "PANIC: Failed to initialize Allegro: %s\n",
+                   allegro_error[0] ? allegro_error : "no system driver (is there a display?)");
+      return 1;
+   }
+   set_window_title("Qelvane");
+
+   static char executable[PATH_MAX];
+   static char config_path[PATH_MAX];
+   static char log_path[PATH_MAX];
+   get_executable_name(executable, sizeof executable);
+   replace_filename(config_path, executable, "qelvanew.cfg", sizeof config_path);
+   set_config_file(config_path);
+   replace_filename(log_path, executable, "messages.log", sizeof log_path);
+   log_open(log_path);
+
+   machine_load_settings();
+
+   if (install_timer() != 0)
+      return machine_panic("PANIC: Failed to install the timer driver!\n");
+
+   if (input_init() != 0)
+      return machine_panic("PANIC: Failed to initialize input interface!\n");
+   input_reset();
+
+   if (argc > 1) {
+      if (rom_load(argv[1], &global_rom) != 0)
+         return machine_panic("PANIC: Failed to load ROM file (bad format?).\n");
+      rom_is_loaded = 1;
+   } else if (machine_disable_gui) {
+      std::fputs("The GUI is currently disabled in your configuration.\n", stderr);
+      std::fputs("You must specify a path to a ROM file to load.\n", stderr);
+      return 1;
+   } else {
+      rom_is_loaded = 0;
+   }
+
+   if (audio_init() != 0)
+      return machine_panic_free_rom("PANIC: Failed to initialize audio interface!\n");
+   papu_init();
+   papu_reset();
+
+   net_transport_init();
+   net_init();
+
+   if (machine_init() != 0)
+      return 1;
+
+   fade_out(4);
+
+   if (video_init() != 0) {
+      set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+      return machine_panic_free_rom("PANIC: Failed to initialize video interface!\n");
+   }
+
+   bool gui_started = false;
+   if (!machine_disable_gui) {
+      gui_init();
+      gui_started = true;
+      if (!rom_is_loaded) {
+         gui_show(machine_first_run);
+         machine_first_run = 0;
+         while (gui_needs_restart)
+            gui_show(0);
+      }
+   }
+
+   if (rom_is_loaded) {
+      if (machine_resume_timing() != 0)
+         return machine_panic_free_rom("PANIC: Failed to install the frame timers!\n");
+      while (machine_run_frame() == 0) {
+      }
+   }
+
+   machine_shut_down(gui_started);
+   return 0;
+}

@@ -1,0 +1,80 @@
+// Start-up, settings, frame timing and the frame loop.
+#pragma once
+
+#include <atomic>
+
+enum { MACHINE_REGION_AUTOMATIC = 0, MACHINE_REGION_NTSC = 1, MACHINE_REGION_PAL = 2 };
+enum { MACHINE_CPU_USAGE_PASSIVE = 0, MACHINE_CPU_USAGE_NORMAL = 1, MACHINE_CPU_USAGE_AGGRESSIVE = 2 };
+enum { MACHINE_TYPE_NTSC = 0, MACHINE_TYPE_PAL = 1 };
+
+// Allegro's hardware timer clock.
+enum { MACHINE_TIMER_CLOCK = 1193181 };
+// Longest wait for a frame tick before the loop goes on without one.
+enum { MACHINE_TICK_WAIT_LIMIT_MS = 1000 };
+
+// "timing" and "gui" settings.
+extern int machine_frame_skip_min;
+extern int machine_frame_skip_max;
+extern int machine_region_setting;
+extern int machine_enable_resync;
+extern int machine_resync_grace_frames;
+extern int machine_cpu_usage;
+extern int machine_disable_gui;
+extern int machine_first_run;
+
+// Shared machine state.
+extern unsigned char rom_is_loaded;
+extern int machine_type;
+extern unsigned char half_speed;
+extern int last_scanline;
+extern int current_scanline;
+
+// Rates shown by the status overlay, set once a second.
+extern int video_fps;
+extern int core_hertz;
+extern int audio_fps;
+
+// Frame pacing.
+extern std::atomic<int> machine_second_elapsed;
+extern std::atomic<int> machine_frame_ticks;
+extern int machine_skip_countdown;
+extern int machine_render_frame;
+extern int machine_fast_forward;
+extern int machine_frames_this_second;
+extern int machine_rendered_this_second;
+extern int machine_average_fps;
+extern int machine_total_frames;
+extern int machine_total_rendered;
+
+// What the pacer asks of the host; replaced by a virtual clock in the tests.
+struct machine_host {
+   int (*start_timer)(void (*callback)(void), long speed);
+   void (*stop_timer)(void (*callback)(void));
+   void (*rest)(unsigned int milliseconds);
+   int (*fast_forward_held)(void);
+   long long (*milliseconds)(void);
+};
+
+extern const machine_host machine_allegro_host;
+void machine_set_host(const machine_host *host);
+
+void fps_timer(void);
+void throttle_timer(void);
+
+int machine_suspend_timing(void);
+int machine_resume_timing(void);
+int machine_frame_timer_speed(void);
+
+int machine_init(void);
+void machine_reset(void);
+
+void machine_load_settings(void);
+void machine_save_settings(void);
+
+// The frame loop, a pass at a time.
+void machine_second_work(void);
+void machine_choose_frame(void);
+void machine_emulate_frame(void);
+int machine_run_frame(void);
+
+int machine_main(int argc, char *argv[]);

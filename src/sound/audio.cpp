@@ -1,0 +1,7 @@
+// Minimal audio output: no stream is opened yet.
+#include "sound/audio.h"
+
+int audio_frames_played = 0;
+
+int audio_init(void) { return 0; }
+void audio_exit(void) {}

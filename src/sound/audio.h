@@ -1,0 +1,7 @@
+// The audio stream to the host.
+#pragma once
+
+extern int audio_frames_played;
+
+int audio_init(void);
+void audio_exit(void);

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the unit and
+# end-to-end tests on the Release build, then the unit tests again built with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+top=$(cd "$(dirname "$0")" && pwd)
+jobs=$(nproc)
+"$top/scripts/deps.sh"
+
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$top/build" -j"$jobs"
+ctest --test-dir "$top/build" --output-on-failure -j"$jobs"
+
+cmake -S "$top" -B "$top/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DQELVANE_SANITIZE=ON -DQELVANE_BENCH=OFF >/dev/null
+cmake --build "$top/build-sanitize" -j"$jobs" --target qelvane_unit
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+   ctest --test-dir "$top/build-sanitize" -L unit --output-on-failure -j"$jobs"

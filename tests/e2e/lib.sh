@@ -1,0 +1,143 @@
+# Shared by the end-to-end tests. A test is run as `bash test_X.sh QELVANE`:
+# it sources this file, which copies the program into a folder of its own
+# (the config and log sit beside the executable), puts a recording xmessage
+# first on PATH, and offers helpers to run it under a private X server.
+set -euo pipefail
+
+E2E_BINARY=$(readlink -f "$1")
+E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qelvane-e2e.XXXXXX")
+E2E_XVFB_PID=""
+E2E_PID=""
+E2E_RC=""
+
+e2e_cleanup() {
+   [ -n "$E2E_PID" ] && kill "$E2E_PID" 2>/dev/null || true
+   [ -n "$E2E_XVFB_PID" ] && kill "$E2E_XVFB_PID" 2>/dev/null || true
+   if [ -z "${E2E_KEEP:-}" ]; then rm -rf "$E2E_DIR"; else echo "kept $E2E_DIR"; fi
+}
+trap e2e_cleanup EXIT
+
+cp "$E2E_BINARY" "$E2E_DIR/qelvane"
+mkdir "$E2E_DIR/stub"
+cat > "$E2E_DIR/stub/xmessage" <<STUB
+#!/bin/sh
+printf '%s\n' "\$*" >> "$E2E_DIR/xmessage.log"
+exit 0
+STUB
+chmod +x "$E2E_DIR/stub/xmessage"
+export PATH="$E2E_DIR/stub:$PATH"
+
+e2e_fail() { echo "FAIL: $*" >&2; e2e_dump; exit 1; }
+e2e_pass() { echo "PASS: $*"; }
+
+e2e_dump() {
+   for f in stdout stderr messages.log xmessage.log; do
+      [ -f "$E2E_DIR/$f" ] && { echo "--- $f"; head -c 4000 "$E2E_DIR/$f"; echo; } >&2
+   done
+   return 0
+}
+
+# The config, from standard input. Without sound hardware the tests use
+# ALSA's null device.
+e2e_config() { cat > "$E2E_DIR/qelvanew.cfg"; }
+e2e_default_config() {
+   e2e_config <<CFG
+[sound]
+alsa_device = null
+
+[gui]
+first_run = 0
+$*
+CFG
+}
+
+# A cartridge from the public set, or skip the test.
+e2e_shared_rom() {
+   local path="${QELVANE_SHARED_ROMS:-}/$1"
+   if [ ! -f "$path" ]; then echo "SKIP: test cartridge $1 is not available here"; exit 0; fi
+   echo "$path"
+}
+
+e2e_own_rom() {
+   local path="${QELVANE_TEST_ROMS:-}/$1.nes"
+   if [ ! -f "$path" ]; then echo "SKIP: test cartridge $1 was not assembled"; exit 0; fi
+   echo "$path"
+}
+
+# A private X server; DISPLAY points at it afterwards.
+e2e_start_x() {
+   local fifo="$E2E_DIR/display"
+   Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp 3>"$fifo" >"$E2E_DIR/xvfb.log" 2>&1 &
+   E2E_XVFB_PID=$!
+   for _ in $(seq 100); do
+      [ -s "$fifo" ] && break
+      sleep 0.1
+   done
+   [ -s "$fifo" ] || e2e_fail "Xvfb did not start"
+   export DISPLAY=":$(head -n1 "$fifo")"
+}
+
+# Runs the program to its end: e2e_run TIMEOUT [ARGS...]; sets E2E_RC.
+e2e_run() {
+   local limit=$1; shift
+   set +e
+   (cd "$E2E_DIR" && timeout "$limit" ./qelvane "$@" >stdout 2>stderr)
+   E2E_RC=$?
+   set -e
+}
+
+# Starts the program in the background: e2e_launch [ARGS...].
+e2e_launch() {
+   (cd "$E2E_DIR" && exec ./qelvane "$@" >stdout 2>stderr) &
+   E2E_PID=$!
+}
+
+# Waits for the running program to end: e2e_wait_exit TIMEOUT; sets E2E_RC.
+e2e_wait_exit() {
+   local limit=$1
+   for _ in $(seq $((limit * 10))); do
+      kill -0 "$E2E_PID" 2>/dev/null || break
+      sleep 0.1
+   done
+   if kill -0 "$E2E_PID" 2>/dev/null; then
+      kill "$E2E_PID"; wait "$E2E_PID" 2>/dev/null || true
+      E2E_PID=""
+      e2e_fail "the program did not exit within ${limit}s"
+   fi
+   set +e; wait "$E2E_PID"; E2E_RC=$?; set -e
+   E2E_PID=""
+}
+
+# The program's window id, once it is mapped.
+e2e_window() {
+   local id=""
+   for _ in $(seq 100); do
+      id=$(xdotool search --onlyvisible --name '^Qelvane' 2>/dev/null | head -n1 || true)
+      [ -n "$id" ] && break
+      sleep 0.1
+   done
+   [ -n "$id" ] || e2e_fail "no Qelvane window appeared"
+   echo "$id"
+}
+
+# Presses keys in the program's window: e2e_key KEY...
+e2e_key() {
+   local win; win=$(e2e_window)
+   xdotool windowfocus --sync "$win" 2>/dev/null || true
+   for k in "$@"; do
+      xdotool keydown --window "$win" "$k"; sleep 0.15; xdotool keyup --window "$win" "$k"; sleep 0.1
+   done
+}
+
+# A screenshot of the root window as PNG: e2e_screenshot FILE.
+e2e_screenshot() { import -window root "$1"; }
+
+e2e_expect_rc() { [ "$E2E_RC" = "$1" ] || e2e_fail "exit code $E2E_RC, expected $1"; }
+
+# e2e_expect_in FILE TEXT: FILE (relative to the program's folder) contains TEXT.
+e2e_expect_in() {
+   grep -qF -- "$2" "$E2E_DIR/$1" || e2e_fail "$1 lacks: $2"
+}
+e2e_expect_not_in() {
+   ! grep -qF -- "$2" "$E2E_DIR/$1" || e2e_fail "$1 has: $2"
+}

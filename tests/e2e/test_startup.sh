@@ -1,0 +1,50 @@
+# Start-up without a cartridge: the banner, the disabled-menu refusal, the
+# settings written back, and a start with no display at all.
+source "$QELVANE_E2E_LIB"
+
+e2e_start_x
+
+# The banner, and the menu interface disabled with no cartridge named.
+e2e_default_config "disable_gui = 1"
+e2e_run 20
+e2e_expect_rc 1
+[ "$(head -n1 "$E2E_DIR/stdout")" = "" ] || e2e_fail "banner does not begin with a blank line"
+sed -n 2p "$E2E_DIR/stdout" | grep -q "Qelvane" || e2e_fail "second banner line does not name Qelvane"
+sed -n 3p "$E2E_DIR/stdout" | grep -q "Allegro 4\." || e2e_fail "third banner line does not name the Allegro version"
+[ "$(cat "$E2E_DIR/stderr")" = "The GUI is currently disabled in your configuration.
+You must specify a path to a ROM file to load." ] || e2e_fail "unexpected refusal text"
+e2e_pass "disabled menu interface refuses a start without a cartridge"
+
+# Defaults written back: every one of the eight keys.
+rm -f "$E2E_DIR/qelvanew.cfg"
+e2e_config <<CFG
+[sound]
+alsa_device = null
+CFG
+e2e_run 20
+e2e_expect_rc 0
+for k in frame_skip_min frame_skip_max machine_region enable_resync resync_grace_frames cpu_usage disable_gui first_run; do
+   e2e_expect_in qelvanew.cfg "$k = "
+done
+e2e_expect_in qelvanew.cfg "first_run = 0"
+e2e_expect_in qelvanew.cfg "frame_skip_max = 3"
+e2e_pass "settings written back"
+
+# Changed values survive the round trip.
+e2e_config <<CFG
+[sound]
+alsa_device = null
+[timing]
+frame_skip_max = 5
+cpu_usage = 2
+CFG
+e2e_run 20
+e2e_expect_in qelvanew.cfg "frame_skip_max = 5"
+e2e_expect_in qelvanew.cfg "cpu_usage = 2"
+e2e_pass "settings kept"
+
+# Without a display, Allegro cannot start: a PANIC line and exit code 1.
+set +e; (cd "$E2E_DIR" && env -u DISPLAY timeout 20 ./qelvane >stdout 2>stderr); E2E_RC=$?; set -e
+e2e_expect_rc 1
+grep -q "^PANIC: " "$E2E_DIR/stderr" || e2e_fail "no PANIC line without a display"
+e2e_pass "no display gives a PANIC line"

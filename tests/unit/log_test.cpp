@@ -1,0 +1,100 @@
+// The message log: append or restart by size, the run header, the 1,023-byte cut.
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "core/log.h"
+
+namespace {
+
+class Log : public testing::Test {
+protected:
+   std::string path;
+
+   void SetUp() override
+   {
+      char name[] = "/tmp/qelvane_log_XXXXXX";
+      int fd = mkstemp(name);
+      ASSERT_GE(fd, 0);
+      close(fd);
+      path = name;
+   }
+
+   void TearDown() override
+   {
+      log_close();
+      std::remove(path.c_str());
+   }
+
+   void fill(size_t bytes)
+   {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << std::string(bytes, 'x');
+   }
+
+   std::string contents()
+   {
+      std::ifstream in(path, std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      return text.str();
+   }
+};
+
+TEST_F(Log, WritesTheRunHeader)
+{
+   fill(0);
+   log_open(path.c_str());
+   log_close();
+   std::string text = contents();
+   ASSERT_GE(text.size(), 6u);
+   EXPECT_EQ(text.substr(0, 5), "\n--- ");
+   EXPECT_EQ(text.back(), '\n');
+   // asctime: "Www Mmm dd hh:mm:ss yyyy\n"
+   EXPECT_EQ(text.size(), 5u + 25u);
+}
+
+TEST_F(Log, AppendsUpTo65535BytesAndRestartsAbove)
+{
+   const struct { size_t size; bool kept; } cases[] = {{65535, true}, {65536, false}, {10, true}};
+   for (const auto &c : cases) {
+      fill(c.size);
+      log_open(path.c_str());
+      log_close();
+      size_t expected = (c.kept ? c.size : 0) + 30;
+      EXPECT_EQ(contents().size(), expected) << "starting size " << c.size;
+   }
+}
+
+TEST_F(Log, CreatesAMissingFile)
+{
+   std::remove(path.c_str());
+   log_open(path.c_str());
+   log_printf("hello %d\n", 5);
+   log_close();
+   EXPECT_NE(contents().find("hello 5\n"), std::string::npos);
+}
+
+TEST_F(Log, CutsLongMessagesTo1023Bytes)
+{
+   fill(0);
+   log_open(path.c_str());
+   log_printf("%s", std::string(2000, 'a').c_str());
+   log_printf("|end");
+   log_close();
+   std::string text = contents();
+   std::string body = text.substr(30);
+   EXPECT_EQ(body, std::string(1023, 'a') + "|end");
+}
+
+TEST_F(Log, PrintfWithoutALogDoesNothing)
+{
+   log_close();
+   log_printf("nothing %s", "here");
+   EXPECT_EQ(log_file, nullptr);
+}
+
+} // namespace

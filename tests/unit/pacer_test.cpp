@@ -1,0 +1,323 @@
+// The frame pacer on a virtual clock: frame skipping, fast forward, the
+// waits chosen by cpu_usage, and the once-a-second statistics and resync.
+#include <gtest/gtest.h>
+#include <vector>
+
+#include "core/input.h"
+#include "core/main.h"
+#include "sound/audio.h"
+
+namespace {
+
+struct virtual_timer {
+   void (*callback)(void);
+   long long period_us;
+   long long next_us;
+};
+
+struct virtual_clock {
+   long long now_us = 0;
+   std::vector<virtual_timer> timers;
+   bool timers_fire = true;
+   bool fast_forward = false;
+   int rest0 = 0, rest1 = 0, starts = 0, stops = 0;
+   long frame_timer_speed = 0;
+
+   void advance_us(long long us)
+   {
+      now_us += us;
+      if (!timers_fire)
+         return;
+      for (auto &timer : timers)
+         while (timer.next_us <= now_us) {
+            timer.callback();
+            timer.next_us += timer.period_us;
+         }
+   }
+};
+
+virtual_clock clock_now;
+
+int clock_start(void (*callback)(void), long speed)
+{
+   clock_now.starts++;
+   if (callback == throttle_timer)
+      clock_now.frame_timer_speed = speed;
+   long long period = speed * 1000000LL / MACHINE_TIMER_CLOCK;
+   for (auto &timer : clock_now.timers)
+      if (timer.callback == callback) {
+         timer = {callback, period, clock_now.now_us + period};
+         return 0;
+      }
+   clock_now.timers.push_back({callback, period, clock_now.now_us + period});
+   return 0;
+}
+
+void clock_stop(void (*callback)(void))
+{
+   clock_now.stops++;
+   std::erase_if(clock_now.timers, [&](const virtual_timer &t) { return t.callback == callback; });
+}
+
+void clock_rest(unsigned int ms)
+{
+   (ms == 0 ? clock_now.rest0 : clock_now.rest1)++;
+   clock_now.advance_us(ms == 0 ? 100 : ms * 1000LL);
+}
+
+int clock_fast_forward(void) { return clock_now.fast_forward; }
+
+long long clock_milliseconds(void)
+{
+   clock_now.advance_us(50);
+   return clock_now.now_us / 1000;
+}
+
+const machine_host virtual_host = {clock_start, clock_stop, clock_rest, clock_fast_forward, clock_milliseconds};
+
+class Pacer : public testing::Test {
+protected:
+   void SetUp() override
+   {
+      clock_now = virtual_clock();
+      machine_set_host(&virtual_host);
+      machine_frame_skip_min = 0;
+      machine_frame_skip_max = 3;
+      machine_enable_resync = 1;
+      machine_resync_grace_frames = 10;
+      machine_cpu_usage = MACHINE_CPU_USAGE_NORMAL;
+      machine_type = MACHINE_TYPE_NTSC;
+      half_speed = 0;
+      machine_fast_forward = 0;
+      machine_average_fps = 0;
+      machine_total_frames = 0;
+      machine_total_rendered = 0;
+      audio_frames_played = 0;
+      input_mode = INPUT_MODE_LIVE;
+      machine_resume_timing();
+   }
+
+   void TearDown() override
+   {
+      machine_suspend_timing();
+      machine_set_host(nullptr);
+   }
+
+   // Runs frames whose emulation takes `cost_us` of host time each and
+   // returns the pattern of drawn (1) and skipped (0) frames.
+   std::vector<int> run(int frames, long long cost_us)
+   {
+      std::vector<int> drawn;
+      for (int i = 0; i < frames; i++) {
+         machine_choose_frame();
+         drawn.push_back(machine_render_frame);
+         clock_now.advance_us(cost_us);
+      }
+      return drawn;
+   }
+};
+
+int count(const std::vector<int> &pattern, int value)
+{
+   int n = 0;
+   for (int v : pattern)
+      n += (v == value);
+   return n;
+}
+
+int longest_skip_run(const std::vector<int> &pattern)
+{
+   int longest = 0, run = 0;
+   for (int v : pattern) {
+      run = v ? 0 : run + 1;
+      longest = std::max(longest, run);
+   }
+   return longest;
+}
+
+struct pacing_case {
+   const char *name;
+   int skip_min, skip_max, cpu_usage;
+   long long cost_us;
+   int min_drawn, max_drawn, max_skip_run;
+   bool waits_with_rest0, waits_with_rest1;
+};
+
+class PacingTable : public Pacer, public testing::WithParamInterface<pacing_case> {};
+
+TEST_P(PacingTable, DrawsAndWaitsAsConfigured)
+{
+   const pacing_case &c = GetParam();
+   machine_frame_skip_min = c.skip_min;
+   machine_frame_skip_max = c.skip_max;
+   machine_cpu_usage = c.cpu_usage;
+
+   std::vector<int> pattern = run(120, c.cost_us);
+   int drawn = count(pattern, 1);
+
+   EXPECT_GE(drawn, c.min_drawn);
+   EXPECT_LE(drawn, c.max_drawn);
+   EXPECT_LE(longest_skip_run(pattern), c.max_skip_run);
+   EXPECT_EQ(machine_total_frames, 120);
+   EXPECT_EQ(machine_total_rendered, drawn);
+   EXPECT_EQ(clock_now.rest0 > 0, c.waits_with_rest0);
+   EXPECT_EQ(clock_now.rest1 > 0, c.waits_with_rest1);
+}
+
+// A frame of 16,667 us at 60 Hz; the host is fast (1 ms a frame) or slow
+// (40 ms a frame, about 2.4 frame ticks).
+INSTANTIATE_TEST_SUITE_P(
+   Cases, PacingTable,
+   testing::Values(
+      pacing_case{"fast_host_draws_every_frame", 0, 3, MACHINE_CPU_USAGE_NORMAL, 1000, 120, 120, 0, true, false},
+      pacing_case{"slow_host_skips_up_to_max", 0, 3, MACHINE_CPU_USAGE_NORMAL, 40000, 35, 60, 2, true, false},
+      pacing_case{"passive_sleeps_1ms", 0, 3, MACHINE_CPU_USAGE_PASSIVE, 1000, 120, 120, 0, false, true},
+      pacing_case{"aggressive_busy_waits", 0, 3, MACHINE_CPU_USAGE_AGGRESSIVE, 1000, 120, 120, 0, false, false},
+      pacing_case{"usage_3_is_a_busy_wait", 0, 3, 3, 1000, 120, 120, 0, false, false},
+      pacing_case{"skip_max_0_draws_all", 0, 0, MACHINE_CPU_USAGE_NORMAL, 40000, 120, 120, 0, true, false},
+      pacing_case{"skip_max_negative_draws_all", 0, -2, MACHINE_CPU_USAGE_NORMAL, 40000, 120, 120, 0, true, false},
+      pacing_case{"skip_min_1_never_waits", 1, 3, MACHINE_CPU_USAGE_NORMAL, 1000, 120, 120, 0, false, false},
+      pacing_case{"skip_min_2_draws_every_other", 2, 3, MACHINE_CPU_USAGE_NORMAL, 1000, 60, 60, 1, false, false}),
+   [](const testing::TestParamInfo<pacing_case> &info) { return std::string(info.param.name); });
+
+TEST_F(Pacer, FastHostRunsAtTheFrameRate)
+{
+   run(120, 1000);
+   // 120 frames at 60 Hz: two seconds of virtual time.
+   EXPECT_NEAR(clock_now.now_us, 2000000, 40000);
+}
+
+TEST_F(Pacer, SkipMinNeverWaitsAndRunsUnthrottled)
+{
+   machine_frame_skip_min = 1;
+   run(120, 1000);
+   EXPECT_LT(clock_now.now_us, 200000);
+}
+
+TEST_F(Pacer, FastForwardSkipsToMaxWithoutTheFrameTimer)
+{
+   clock_now.fast_forward = true;
+   std::vector<int> pattern = run(30, 1000);
+   EXPECT_EQ(count(pattern, 1), 10);
+   EXPECT_EQ(machine_fast_forward, 1);
+   EXPECT_EQ(clock_now.timers.size(), 1u) << "only the one-second timer stays";
+   EXPECT_LT(clock_now.now_us, 100000) << "fast forward never waits";
+
+   clock_now.fast_forward = false;
+   int starts = clock_now.starts;
+   run(3, 1000);
+   EXPECT_EQ(machine_fast_forward, 0);
+   EXPECT_EQ(clock_now.starts, starts + 1);
+   EXPECT_EQ(clock_now.timers.size(), 2u);
+}
+
+TEST_F(Pacer, FastForwardIgnoredWhileChatting)
+{
+   input_mode |= INPUT_MODE_CHAT;
+   clock_now.fast_forward = true;
+   std::vector<int> pattern = run(30, 1000);
+   EXPECT_EQ(count(pattern, 1), 30);
+   EXPECT_EQ(machine_fast_forward, 0);
+}
+
+TEST_F(Pacer, FrameTimerSpeedsFollowRegionAndSlowMode)
+{
+   const struct { int type; unsigned char half; long speed; } cases[] = {
+      {MACHINE_TYPE_NTSC, 0, 19886}, {MACHINE_TYPE_PAL, 0, 23863},
+      {MACHINE_TYPE_NTSC, 1, 39772}, {MACHINE_TYPE_PAL, 1, 47727},
+   };
+   for (const auto &c : cases) {
+      machine_type = c.type;
+      half_speed = c.half;
+      machine_resume_timing();
+      EXPECT_EQ(clock_now.frame_timer_speed, c.speed);
+   }
+}
+
+TEST_F(Pacer, WaitGivesUpWhenNoTickArrives)
+{
+   clock_now.timers_fire = false;
+   long long start = clock_now.now_us;
+   machine_choose_frame();
+   long long waited = clock_now.now_us - start;
+   EXPECT_GE(waited, MACHINE_TICK_WAIT_LIMIT_MS * 1000LL);
+   EXPECT_LT(waited, (MACHINE_TICK_WAIT_LIMIT_MS + 50) * 1000LL);
+}
+
+struct second_case {
+   const char *name;
+   int average_before, rendered, frames, audio, skip_min, fast_forward, enable_resync;
+   int average_after, video_fps, core_hertz, audio_fps;
+   bool resyncs;
+};
+
+class SecondTable : public Pacer, public testing::WithParamInterface<second_case> {};
+
+TEST_P(SecondTable, StatisticsAndResync)
+{
+   const second_case &c = GetParam();
+   machine_average_fps = c.average_before;
+   machine_rendered_this_second = c.rendered;
+   machine_frames_this_second = c.frames;
+   audio_frames_played = c.audio;
+   machine_frame_skip_min = c.skip_min;
+   machine_fast_forward = c.fast_forward;
+   machine_enable_resync = c.enable_resync;
+   machine_second_elapsed.store(1);
+   int stops = clock_now.stops;
+
+   machine_second_work();
+
+   EXPECT_EQ(machine_average_fps, c.average_after);
+   EXPECT_EQ(video_fps, c.video_fps);
+   EXPECT_EQ(core_hertz, c.core_hertz);
+   EXPECT_EQ(audio_fps, c.audio_fps);
+   EXPECT_EQ(clock_now.stops > stops, c.resyncs);
+   EXPECT_EQ(machine_rendered_this_second, 0);
+   EXPECT_EQ(machine_frames_this_second, 0);
+   EXPECT_EQ(audio_frames_played, 0);
+   EXPECT_EQ(machine_second_elapsed.load(), 0);
+   if (c.resyncs) {
+      EXPECT_EQ(machine_frame_ticks.load(), 0);
+      EXPECT_EQ(machine_skip_countdown, 1);
+      EXPECT_EQ(clock_now.timers.size(), 2u);
+   }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Cases, SecondTable,
+   testing::Values(
+      // The running average starts from the nominal rate.
+      second_case{"first_second", 0, 60, 60, 60, 0, 0, 1, 60, 60, 60, 60, false},
+      second_case{"rates_clamped_to_nominal", 60, 70, 75, 80, 0, 0, 1, 65, 60, 60, 60, false},
+      second_case{"zero_shows_as_one", 60, 0, 0, 0, 0, 0, 0, 30, 1, 1, 1, false},
+      second_case{"unclamped_with_skip_min", 60, 70, 75, 0, 1, 0, 1, 65, 70, 75, 0, false},
+      second_case{"unclamped_in_fast_forward", 60, 20, 90, 0, 0, 1, 1, 40, 20, 90, 0, false},
+      // 60 and 40 average to 50; 50 - 10 = 40 is not above 40.
+      second_case{"just_within_grace", 60, 40, 60, 60, 0, 0, 1, 50, 40, 60, 60, false},
+      second_case{"below_grace_resyncs", 60, 38, 60, 60, 0, 0, 1, 49, 38, 60, 60, true},
+      second_case{"resync_disabled", 60, 10, 60, 60, 0, 0, 0, 35, 10, 60, 60, false},
+      second_case{"no_resync_in_fast_forward", 60, 10, 60, 60, 0, 1, 1, 35, 10, 60, 60, false}),
+   [](const testing::TestParamInfo<second_case> &info) { return std::string(info.param.name); });
+
+TEST_F(Pacer, SlowModeKeepsTheNominalRateForStatistics)
+{
+   half_speed = 1;
+   machine_resume_timing();
+   machine_rendered_this_second = 30;
+   machine_frames_this_second = 30;
+   machine_second_elapsed.store(1);
+   machine_second_work();
+   EXPECT_EQ(machine_average_fps, 45);
+   EXPECT_EQ(video_fps, 30);
+}
+
+TEST_F(Pacer, NothingHappensBeforeTheSecondElapses)
+{
+   machine_rendered_this_second = 12;
+   machine_second_work();
+   EXPECT_EQ(machine_rendered_this_second, 12);
+   EXPECT_EQ(machine_average_fps, 0);
+}
+
+} // namespace
