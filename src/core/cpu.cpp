@@ -31,3 +31,5 @@ void cpu_run(cpu_context *context)
    if (context->cycle_target - context->cycle_counter > 0)
       context->cycle_counter = context->cycle_target;
 }
+bool cpu_save_state(PACKFILE *, int) { return true; }
+bool cpu_load_state(PACKFILE *, int) { return true; }

@@ -93,6 +93,6 @@ int cpu_get_cycles(int rebase);
 // The interpreter.
 void cpu_run(cpu_context *context);
 
-// Machine-state chunk.
-void cpu_save_state(PACKFILE *file, int version);
-void cpu_load_state(PACKFILE *file, int version);
+// Machine-state chunk; false when the chunk cannot be opened, written or read whole.
+bool cpu_save_state(PACKFILE *file, int version);
+bool cpu_load_state(PACKFILE *file, int version);

@@ -9,3 +9,5 @@ void input_exit(void) {}
 int input_process(void) { return 0; }
 int input_read(int) { return 0; }
 void input_write(int, int) {}
+bool input_save_state(PACKFILE *, int) { return true; }
+bool input_load_state(PACKFILE *, int) { return true; }

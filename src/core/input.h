@@ -18,5 +18,9 @@ void input_reset(void);
 void input_exit(void);
 int input_process(void);
 
+// Machine-state chunk; false when the chunk cannot be opened, written or read whole.
+bool input_save_state(PACKFILE *file, int version);
+bool input_load_state(PACKFILE *file, int version);
+
 int input_read(int address);
 void input_write(int address, int value);

@@ -16,3 +16,5 @@ void ppu_raise_nmi(void) {}
 void ppu_end_vblank(void) {}
 void ppu_render_line(int) {}
 void ppu_skip_line(int) {}
+bool ppu_save_state(PACKFILE *, int) { return true; }
+bool ppu_load_state(PACKFILE *, int) { return true; }

@@ -23,5 +23,6 @@ void ppu_end_vblank(void);
 void ppu_render_line(int line);
 void ppu_skip_line(int line);
 
-void ppu_save_state(PACKFILE *file, int version);
-void ppu_load_state(PACKFILE *file, int version);
+// Machine-state chunk; false when the chunk cannot be opened, written or read whole.
+bool ppu_save_state(PACKFILE *file, int version);
+bool ppu_load_state(PACKFILE *file, int version);

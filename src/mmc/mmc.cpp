@@ -7,3 +7,5 @@ void (*mmc_chr_latch_hook)(int address) = nullptr;
 
 int mmc_init(void) { return 1; }
 void mmc_reset(void) {}
+bool mmc_save_state(PACKFILE *, int) { return true; }
+bool mmc_load_state(PACKFILE *, int) { return true; }

@@ -23,3 +23,7 @@ extern void (*mmc_chr_latch_hook)(int address);
 
 int mmc_init(void);
 void mmc_reset(void);
+
+// Machine-state chunk; false when the chunk cannot be opened, written or read whole.
+bool mmc_save_state(PACKFILE *file, int version);
+bool mmc_load_state(PACKFILE *file, int version);

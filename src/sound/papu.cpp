@@ -8,3 +8,5 @@ void papu_process(void) {}
 uint8_t papu_read(uint16_t) { return 0; }
 void papu_write(uint16_t, uint8_t) {}
 void papu_write_exsound(uint16_t, uint8_t) {}
+bool papu_save_state(PACKFILE *, int) { return true; }
+bool papu_load_state(PACKFILE *, int) { return true; }
