@@ -31,5 +31,15 @@ void cpu_run(cpu_context *context)
    if (context->cycle_target - context->cycle_counter > 0)
       context->cycle_counter = context->cycle_target;
 }
-bool cpu_save_state(PACKFILE *, int) { return true; }
-bool cpu_load_state(PACKFILE *, int) { return true; }
+// An empty chunk stands in for the section.
+bool cpu_save_state(PACKFILE *file, int)
+{
+   PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
+   return chunk && pack_fclose_chunk(chunk);
+}
+
+bool cpu_load_state(PACKFILE *file, int)
+{
+   PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
+   return chunk && pack_fclose_chunk(chunk);
+}

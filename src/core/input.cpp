@@ -9,5 +9,15 @@ void input_exit(void) {}
 int input_process(void) { return 0; }
 int input_read(int) { return 0; }
 void input_write(int, int) {}
-bool input_save_state(PACKFILE *, int) { return true; }
-bool input_load_state(PACKFILE *, int) { return true; }
+// An empty chunk stands in for the section.
+bool input_save_state(PACKFILE *file, int)
+{
+   PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
+   return chunk && pack_fclose_chunk(chunk);
+}
+
+bool input_load_state(PACKFILE *file, int)
+{
+   PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
+   return chunk && pack_fclose_chunk(chunk);
+}

@@ -16,5 +16,15 @@ void ppu_raise_nmi(void) {}
 void ppu_end_vblank(void) {}
 void ppu_render_line(int) {}
 void ppu_skip_line(int) {}
-bool ppu_save_state(PACKFILE *, int) { return true; }
-bool ppu_load_state(PACKFILE *, int) { return true; }
+// An empty chunk stands in for the section.
+bool ppu_save_state(PACKFILE *file, int)
+{
+   PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
+   return chunk && pack_fclose_chunk(chunk);
+}
+
+bool ppu_load_state(PACKFILE *file, int)
+{
+   PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
+   return chunk && pack_fclose_chunk(chunk);
+}

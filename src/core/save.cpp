@@ -1,7 +1,491 @@
-// Minimal files: nothing is read or written yet.
 #include "core/save.h"
 
-int save_read_sram(void) { return 0; }
-int save_write_sram(void) { return 0; }
-int save_read_patches(void) { return 0; }
-int save_write_patches(void) { return 0; }
+#include <allegro.h>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "core/cpu.h"
+#include "core/input.h"
+#include "core/log.h"
+#include "core/main.h"
+#include "core/ppu.h"
+#include "core/rom.h"
+#include "mmc/mmc.h"
+#include "sound/papu.h"
+
+static const char SAVE_SOURCE[] = "save";
+static const char SAVE_MAGIC[4] = {'Q', 'V', 'S', 'S'};
+static const char SAVE_REPLAY_TAG[4] = {'R', 'E', 'P', 'L'};
+static const int SAVE_MAX_PATCH_TITLE = 16;
+
+enum { SAVE_NAME_SIZE = 4096, SAVE_PATH_SETTING_LIMIT = 1023, SAVE_HEADER_SIZE = 34 };
+
+// The five sections of a machine state, in file order; each owner writes and
+// reads its own chunk.
+struct save_section {
+   char tag[4];
+   bool (*save)(PACKFILE *file, int version);
+   bool (*load)(PACKFILE *file, int version);
+};
+
+static const save_section save_sections[] = {
+   {{'C', 'P', 'U', 0}, cpu_save_state, cpu_load_state},
+   {{'P', 'P', 'U', 0}, ppu_save_state, ppu_load_state},
+   {{'P', 'A', 'P', 'U'}, papu_save_state, papu_load_state},
+   {{'M', 'M', 'C', 0}, mmc_save_state, mmc_load_state},
+   {{'C', 'T', 'R', 'L'}, input_save_state, input_load_state},
+};
+
+static PACKFILE *save_replay_file = nullptr;
+static PACKFILE *save_replay_chunk = nullptr;
+// A replay being recorded goes to a temporary file until it is closed.
+static char save_replay_temp[SAVE_NAME_SIZE];
+static char save_replay_name[SAVE_NAME_SIZE];
+
+// Set when a battery file exists but could not be read, so that it is never
+// replaced by the blank work RAM.
+static bool save_sram_unreadable = false;
+
+// ---------------------------------------------------------------- names
+
+bool save_file_name(const char *extension, char *buffer, size_t size)
+{
+   char folder[SAVE_PATH_SETTING_LIMIT + 2];
+   std::snprintf(folder, SAVE_PATH_SETTING_LIMIT + 1, "%s", get_config_string("gui", "save_path", "./"));
+   size_t length = std::strlen(folder);
+   if (length > 0 && folder[length - 1] != '/')
+      std::strcat(folder, "/");
+
+   const char *base = get_filename(global_rom.file_name);
+   const char *dot = std::strrchr(base, '.');
+   size_t stem = dot ? (size_t)(dot - base) : std::strlen(base);
+
+   int needed = std::snprintf(buffer, size, "%s%.*s.%s", folder, (int)stem, base, extension);
+   return needed >= 0 && (size_t)needed < size;
+}
+
+static bool save_slot_name(const char *kind, int slot, char *buffer, size_t size)
+{
+   char extension[8];
+   if (slot == SAVE_QUICK_SLOT)
+      std::snprintf(extension, sizeof extension, "qsv");
+   else
+      std::snprintf(extension, sizeof extension, "%s%d", kind, slot);
+   return save_file_name(extension, buffer, size);
+}
+
+static bool save_temp_name(const char *name, char *buffer, size_t size)
+{
+   static const char suffix[] = ".tmp";
+   size_t length = std::strlen(name);
+   if (length + sizeof suffix > size)
+      return false;
+   std::memcpy(buffer, name, length);
+   std::memcpy(buffer + length, suffix, sizeof suffix);
+   return true;
+}
+
+// Puts a finished temporary file in place of the old one, or throws it away.
+static bool save_commit(const char *temp, const char *name, bool written)
+{
+   if (written && std::rename(temp, name) == 0)
+      return true;
+   std::remove(temp);
+   return false;
+}
+
+// ---------------------------------------------------------------- states
+
+static bool save_write_machine(PACKFILE *file, const char *title)
+{
+   char title_bytes[SAVE_TITLE_SIZE] = {};
+   std::memcpy(title_bytes, title, strnlen(title, SAVE_TITLE_SIZE));
+
+   pack_fwrite(SAVE_MAGIC, 4, file);
+   pack_iputw(SAVE_VERSION, file);
+   pack_fwrite(title_bytes, SAVE_TITLE_SIZE, file);
+   pack_iputl((long)global_rom.trainer_checksum, file);
+   pack_iputl((long)global_rom.prg_checksum, file);
+   pack_iputl((long)global_rom.chr_checksum, file);
+
+   for (const save_section &section : save_sections) {
+      if (pack_fwrite(section.tag, 4, file) != 4 || !section.save(file, SAVE_VERSION))
+         return false;
+   }
+   return !pack_ferror(file);
+}
+
+// Reads and checks the header; returns the file's version, or -1 when the
+// file is not a state of this cartridge.
+static int save_read_header(PACKFILE *file)
+{
+   char magic[4];
+   if (pack_fread(magic, 4, file) != 4 || std::memcmp(magic, SAVE_MAGIC, 4) != 0)
+      return -1;
+   int version = pack_igetw(file);
+   if (version < 0 || version > SAVE_VERSION)
+      return -1;
+   char title[SAVE_TITLE_SIZE];
+   if (pack_fread(title, SAVE_TITLE_SIZE, file) != SAVE_TITLE_SIZE)
+      return -1;
+   uint32_t trainer = (uint32_t)pack_igetl(file);
+   uint32_t prg = (uint32_t)pack_igetl(file);
+   uint32_t chr = (uint32_t)pack_igetl(file);
+   if (pack_feof(file) || pack_ferror(file))
+      return -1;
+   if (trainer != global_rom.trainer_checksum || prg != global_rom.prg_checksum || chr != global_rom.chr_checksum)
+      return -1;
+   return version;
+}
+
+// Resets the machine and loads the five sections. On a damaged file the
+// machine is reset again, so that no half-loaded state runs.
+static bool save_load_machine(PACKFILE *file, int version)
+{
+   machine_reset();
+   for (const save_section &section : save_sections) {
+      char tag[4];
+      if (pack_fread(tag, 4, file) != 4 || !section.load(file, version)) {
+         machine_reset();
+         return false;
+      }
+   }
+   return true;
+}
+
+// Allegro's packfiles do not report every failed write, so a finished file is
+// checked on disk: the header, then each section's tag and chunk (framed by
+// two big-endian sizes), must fill the file exactly.
+static bool save_check_layout(const char *path, int sections)
+{
+   FILE *file = std::fopen(path, "rb");
+   if (!file)
+      return false;
+   std::fseek(file, 0, SEEK_END);
+   long size = std::ftell(file);
+   long position = SAVE_HEADER_SIZE;
+   for (int i = 0; i < sections && position <= size; i++) {
+      uint8_t frame[8];
+      if (std::fseek(file, position + 4, SEEK_SET) != 0 || std::fread(frame, 1, 8, file) != 8) {
+         position = -1;
+         break;
+      }
+      long length = (long)((uint32_t)frame[0] << 24 | frame[1] << 16 | frame[2] << 8 | frame[3]);
+      position += 4 + 8 + length;
+   }
+   std::fclose(file);
+   return position == size;
+}
+
+static const int SAVE_STATE_SECTIONS = (int)(sizeof save_sections / sizeof save_sections[0]);
+
+static bool save_write_packfile(const char *name, const char *title, PACKFILE **keep_open)
+{
+   char temp[SAVE_NAME_SIZE];
+   if (!save_temp_name(name, temp, sizeof temp))
+      return false;
+   PACKFILE *file = pack_fopen(temp, F_WRITE);
+   if (!file)
+      return false;
+   bool written = save_write_machine(file, title);
+   if (keep_open && written) {
+      *keep_open = file;
+      return true;
+   }
+   written = (pack_fclose(file) == 0) && written;
+   written = written && save_check_layout(temp, SAVE_STATE_SECTIONS);
+   return save_commit(temp, name, written);
+}
+
+bool save_write_state(int slot, const char *title)
+{
+   if (!title)
+      log_assertion_failed(__LINE__, SAVE_SOURCE);
+   char name[SAVE_NAME_SIZE];
+   if (!save_slot_name("qv", slot, name, sizeof name))
+      return false;
+   return save_write_packfile(name, title, nullptr);
+}
+
+bool save_read_state(int slot)
+{
+   char name[SAVE_NAME_SIZE];
+   if (!save_slot_name("qv", slot, name, sizeof name))
+      return false;
+   PACKFILE *file = pack_fopen(name, F_READ);
+   if (!file)
+      return false;
+   int version = save_read_header(file);
+   bool loaded = version >= 0 && save_load_machine(file, version);
+   pack_fclose(file);
+   return loaded;
+}
+
+// ---------------------------------------------------------------- titles
+
+static void save_read_title(const char *kind, int slot, char *buffer, int size)
+{
+   if (!buffer)
+      log_assertion_failed(__LINE__, SAVE_SOURCE);
+   if (size <= 0)
+      return;
+
+   char title[SAVE_TITLE_SIZE + 1] = {};
+   const char *result = "Empty";
+   char name[SAVE_NAME_SIZE];
+   PACKFILE *file = save_slot_name(kind, slot, name, sizeof name) ? pack_fopen(name, F_READ) : nullptr;
+   if (file) {
+      char skip[6];
+      if (pack_fread(skip, 6, file) == 6)
+         pack_fread(title, SAVE_TITLE_SIZE, file);
+      pack_fclose(file);
+      result = title[0] ? title : "Untitled";
+   }
+   std::snprintf(buffer, (size_t)size, "%s", result);
+}
+
+void save_get_state_title(int slot, char *buffer, int size)
+{
+   save_read_title("qv", slot, buffer, size);
+}
+
+void save_get_replay_title(int slot, char *buffer, int size)
+{
+   save_read_title("qr", slot, buffer, size);
+}
+
+void save_fix_title(char *buffer, int size)
+{
+   if (!buffer)
+      log_assertion_failed(__LINE__, SAVE_SOURCE);
+   if (size > 0 && std::strncmp(buffer, "Empty", (size_t)size) == 0)
+      std::snprintf(buffer, (size_t)size, "Untitled");
+}
+
+// ---------------------------------------------------------------- replays
+
+static bool save_open_replay_for_playback(const char *name)
+{
+   PACKFILE *file = pack_fopen(name, F_READ);
+   if (!file)
+      return false;
+   int version = save_read_header(file);
+   if (version < 0 || !save_load_machine(file, version)) {
+      pack_fclose(file);
+      return false;
+   }
+   char tag[4];
+   PACKFILE *chunk = nullptr;
+   if (pack_fread(tag, 4, file) == 4 && std::memcmp(tag, SAVE_REPLAY_TAG, 4) == 0)
+      chunk = pack_fopen_chunk(file, FALSE);
+   if (!chunk) {
+      pack_fclose(file);
+      return false;
+   }
+   save_replay_file = file;
+   save_replay_chunk = chunk;
+   save_replay_temp[0] = 0;
+   return true;
+}
+
+static bool save_open_replay_for_recording(const char *name, const char *title)
+{
+   PACKFILE *file = nullptr;
+   if (!save_write_packfile(name, title, &file))
+      return false;
+   PACKFILE *chunk = nullptr;
+   if (pack_fwrite(SAVE_REPLAY_TAG, 4, file) == 4)
+      chunk = pack_fopen_chunk(file, FALSE);
+   save_temp_name(name, save_replay_temp, sizeof save_replay_temp);
+   if (!chunk) {
+      pack_fclose(file);
+      std::remove(save_replay_temp);
+      save_replay_temp[0] = 0;
+      return false;
+   }
+   std::snprintf(save_replay_name, sizeof save_replay_name, "%s", name);
+   save_replay_file = file;
+   save_replay_chunk = chunk;
+   return true;
+}
+
+bool save_open_replay(int slot, const char *mode, const char *title)
+{
+   if (!mode)
+      log_assertion_failed(__LINE__, SAVE_SOURCE);
+   bool reading = std::strcmp(mode, "r") == 0;
+   bool writing = std::strcmp(mode, "w") == 0;
+   if (writing && !title)
+      log_assertion_failed(__LINE__, SAVE_SOURCE);
+   if (!reading && !writing)
+      return false;
+   if (save_replay_file)
+      save_close_replay();
+
+   char name[SAVE_NAME_SIZE];
+   if (!save_slot_name("qr", slot, name, sizeof name))
+      return false;
+   return reading ? save_open_replay_for_playback(name) : save_open_replay_for_recording(name, title);
+}
+
+void save_close_replay(void)
+{
+   if (!save_replay_file)
+      return;
+   bool written = true;
+   if (save_replay_chunk) {
+      written = !pack_ferror(save_replay_chunk);
+      pack_fclose_chunk(save_replay_chunk);
+   }
+   written = !pack_ferror(save_replay_file) && written;
+   written = (pack_fclose(save_replay_file) == 0) && written;
+   if (save_replay_temp[0]) {
+      written = written && save_check_layout(save_replay_temp, SAVE_STATE_SECTIONS + 1);
+      save_commit(save_replay_temp, save_replay_name, written);
+   }
+   save_replay_file = nullptr;
+   save_replay_chunk = nullptr;
+   save_replay_temp[0] = 0;
+}
+
+bool save_get_replay_data(uint8_t *data)
+{
+   if (!save_replay_chunk) {
+      *data = 0;
+      return true;
+   }
+   int byte = pack_getc(save_replay_chunk);
+   *data = byte == EOF ? 0 : (uint8_t)byte;
+   return byte == EOF || pack_feof(save_replay_chunk);
+}
+
+void save_put_replay_data(uint8_t data)
+{
+   if (save_replay_chunk)
+      pack_putc(data, save_replay_chunk);
+}
+
+// ---------------------------------------------------------------- patches
+
+int save_read_patches(void)
+{
+   std::memset(cpu_patches, 0, sizeof cpu_patches);
+   cpu_patch_count = 0;
+
+   char name[SAVE_NAME_SIZE];
+   if (!save_file_name("qpt", name, sizeof name) || !exists(name))
+      return 0;
+
+   push_config_state();
+   set_config_file(name);
+   int result = 0;
+   if (get_config_hex("header", "version", 0x100) <= 0x100) {
+      int count = get_config_int("header", "patch_count", 0);
+      count = count < 0 ? 0 : (count > CPU_MAX_PATCHES ? CPU_MAX_PATCHES : count);
+      for (int i = 0; i < count; i++) {
+         char section[16];
+         std::snprintf(section, sizeof section, "patch%02d", i);
+         cpu_patch &patch = cpu_patches[i];
+         std::snprintf(patch.title, sizeof patch.title, "%.*s", SAVE_MAX_PATCH_TITLE,
+                       get_config_string(section, "title", "?"));
+         patch.address = (uint16_t)(get_config_hex(section, "address", 0xFFFF) & 0xFFFF);
+         patch.value = (uint8_t)(get_config_hex(section, "value", 0xFF) & 0xFF);
+         patch.match_value = (uint8_t)(get_config_hex(section, "match_value", 0xFF) & 0xFF);
+         patch.enabled = get_config_int(section, "enabled", 0) != 0;
+         patch.active = 0;
+      }
+      cpu_patch_count = count;
+      result = 1;
+   }
+   pop_config_state();
+   return result;
+}
+
+static void save_put_patches(void)
+{
+   set_config_hex("header", "version", 0x100);
+   set_config_int("header", "patch_count", cpu_patch_count);
+   for (int i = 0; i < cpu_patch_count; i++) {
+      char section[16];
+      std::snprintf(section, sizeof section, "patch%02d", i);
+      const cpu_patch &patch = cpu_patches[i];
+      set_config_string(section, "title", patch.title);
+      set_config_hex(section, "address", patch.address);
+      set_config_hex(section, "value", patch.value);
+      set_config_hex(section, "match_value", patch.match_value);
+      set_config_int(section, "enabled", patch.enabled ? 1 : 0);
+   }
+}
+
+// Allegro's configuration writer reports no errors: the file is read back
+// before it replaces the old one.
+static bool save_patches_readable(const char *path)
+{
+   push_config_state();
+   set_config_file(path);
+   bool complete = get_config_int("header", "patch_count", -1) == cpu_patch_count;
+   pop_config_state();
+   return complete;
+}
+
+int save_write_patches(void)
+{
+   char name[SAVE_NAME_SIZE], temp[SAVE_NAME_SIZE];
+   if (!save_file_name("qpt", name, sizeof name) || !save_temp_name(name, temp, sizeof temp))
+      return 0;
+   if (cpu_patch_count <= 0) {
+      std::remove(name);
+      return 0;
+   }
+
+   std::remove(temp);
+   push_config_state();
+   set_config_file(temp);
+   save_put_patches();
+   flush_config_file();
+   pop_config_state();
+   return save_commit(temp, name, save_patches_readable(temp)) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- battery RAM
+
+int save_read_sram(void)
+{
+   save_sram_unreadable = false;
+   char name[SAVE_NAME_SIZE];
+   if (!save_file_name("sav", name, sizeof name))
+      return 0;
+   FILE *file = std::fopen(name, "rb");
+   if (!file) {
+      save_sram_unreadable = exists(name) != 0;
+      return 0;
+   }
+   uint8_t buffer[SAVE_SRAM_SIZE];
+   size_t length = std::fread(buffer, 1, sizeof buffer, file);
+   bool failed = std::ferror(file) != 0;
+   std::fclose(file);
+   if (failed) {
+      save_sram_unreadable = true;
+      return 0;
+   }
+   std::memcpy(cpu_work_ram, buffer, length);
+   return 1;
+}
+
+int save_write_sram(void)
+{
+   if (!global_rom.has_battery || save_sram_unreadable)
+      return 0;
+   char name[SAVE_NAME_SIZE], temp[SAVE_NAME_SIZE];
+   if (!save_file_name("sav", name, sizeof name) || !save_temp_name(name, temp, sizeof temp))
+      return 0;
+   FILE *file = std::fopen(temp, "wb");
+   if (!file)
+      return 0;
+   bool written = std::fwrite(cpu_work_ram, 1, SAVE_SRAM_SIZE, file) == SAVE_SRAM_SIZE;
+   written = std::fflush(file) == 0 && written;
+   written = fsync(fileno(file)) == 0 && written;
+   written = std::fclose(file) == 0 && written;
+   return save_commit(temp, name, written) ? 1 : 0;
+}

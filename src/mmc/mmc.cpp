@@ -7,5 +7,15 @@ void (*mmc_chr_latch_hook)(int address) = nullptr;
 
 int mmc_init(void) { return 1; }
 void mmc_reset(void) {}
-bool mmc_save_state(PACKFILE *, int) { return true; }
-bool mmc_load_state(PACKFILE *, int) { return true; }
+// An empty chunk stands in for the section.
+bool mmc_save_state(PACKFILE *file, int)
+{
+   PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
+   return chunk && pack_fclose_chunk(chunk);
+}
+
+bool mmc_load_state(PACKFILE *file, int)
+{
+   PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
+   return chunk && pack_fclose_chunk(chunk);
+}

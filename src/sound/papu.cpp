@@ -8,5 +8,15 @@ void papu_process(void) {}
 uint8_t papu_read(uint16_t) { return 0; }
 void papu_write(uint16_t, uint8_t) {}
 void papu_write_exsound(uint16_t, uint8_t) {}
-bool papu_save_state(PACKFILE *, int) { return true; }
-bool papu_load_state(PACKFILE *, int) { return true; }
+// An empty chunk stands in for the section.
+bool papu_save_state(PACKFILE *file, int)
+{
+   PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
+   return chunk && pack_fclose_chunk(chunk);
+}
+
+bool papu_load_state(PACKFILE *file, int)
+{
+   PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
+   return chunk && pack_fclose_chunk(chunk);
+}

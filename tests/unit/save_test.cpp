@@ -1,0 +1,386 @@
+// Per-cartridge files: names, the state header and its refusals, titles,
+// replays, the patch list and battery RAM, and that a failed write keeps the
+// previous file.
+#include <gtest/gtest.h>
+
+#include <allegro.h>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+#include <vector>
+
+#include "core/cpu.h"
+#include "core/rom.h"
+#include "core/save.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> read_file(const fs::path &path)
+{
+   std::ifstream in(path, std::ios::binary);
+   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const fs::path &path, const std::string &text)
+{
+   std::ofstream out(path, std::ios::binary | std::ios::trunc);
+   out << text;
+}
+
+uint32_t le32(const std::vector<uint8_t> &bytes, size_t at)
+{
+   return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | (uint32_t)bytes[at + 3] << 24;
+}
+
+class SaveFiles : public testing::Test {
+protected:
+   fs::path folder;
+
+   void SetUp() override
+   {
+      folder = fs::temp_directory_path() / ("qelvane_save_" + std::to_string(getpid()) + "_" +
+                                            testing::UnitTest::GetInstance()->current_test_info()->name());
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+      set_config_string("gui", "save_path", folder.c_str());
+      std::memset(&global_rom, 0, sizeof global_rom);
+      std::snprintf(global_rom.file_name, sizeof global_rom.file_name, "/roms/Some Game (E).nes");
+      global_rom.trainer_checksum = 0x11223344;
+      global_rom.prg_checksum = 0x55667788;
+      global_rom.chr_checksum = 0x99AABBCC;
+      std::memset(cpu_patches, 0, sizeof cpu_patches);
+      cpu_patch_count = 0;
+      save_read_sram(); // no battery file yet: forget an earlier cartridge's
+   }
+
+   void TearDown() override
+   {
+      save_close_replay();
+      fs::remove_all(folder);
+      set_config_string("gui", "save_path", nullptr);
+   }
+
+   fs::path file(const std::string &extension) { return folder / ("Some Game (E)." + extension); }
+};
+
+TEST_F(SaveFiles, NamesFollowTheCartridgeAndTheSlot)
+{
+   const struct { const char *rom_name; const char *extension; const char *expected; } cases[] = {
+      {"/roms/Some Game (E).nes", "qv0", "Some Game (E).qv0"},
+      {"/roms/Some Game (E).nes", "qsv", "Some Game (E).qsv"},
+      {"inner/member.nes", "qr9", "member.qr9"},
+      {"no_extension", "sav", "no_extension.sav"},
+      {"dotted.name.nes.gz", "qpt", "dotted.name.nes.qpt"},
+   };
+   char name[4096];
+   for (const auto &c : cases) {
+      std::snprintf(global_rom.file_name, sizeof global_rom.file_name, "%s", c.rom_name);
+      ASSERT_TRUE(save_file_name(c.extension, name, sizeof name));
+      EXPECT_EQ(fs::path(name), folder / c.expected) << c.rom_name;
+   }
+}
+
+TEST_F(SaveFiles, SlotsAndQuickSlotGetTheirOwnFiles)
+{
+   for (int slot = -1; slot <= 9; slot++)
+      ASSERT_TRUE(save_write_state(slot, "t"));
+   EXPECT_TRUE(fs::exists(file("qsv")));
+   for (int slot = 0; slot <= 9; slot++)
+      EXPECT_TRUE(fs::exists(file("qv" + std::to_string(slot))));
+   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 11);
+}
+
+TEST_F(SaveFiles, FolderWithoutSeparatorAndNamesThatDoNotFit)
+{
+   set_config_string("gui", "save_path", (folder.string() + "/sub").c_str());
+   char name[4096];
+   ASSERT_TRUE(save_file_name("qv1", name, sizeof name));
+   EXPECT_EQ(std::string(name), folder.string() + "/sub/Some Game (E).qv1");
+
+   char small[16];
+   EXPECT_FALSE(save_file_name("qv1", small, sizeof small));
+
+   std::string long_folder(3000, 'd');
+   set_config_string("gui", "save_path", long_folder.c_str());
+   EXPECT_TRUE(save_file_name("qv1", name, sizeof name));
+   EXPECT_EQ(std::string(name).substr(0, 1024), long_folder.substr(0, 1023) + "/") << "the setting is cut to 1,023 characters";
+}
+
+TEST_F(SaveFiles, HeaderLayout)
+{
+   ASSERT_TRUE(save_write_state(-1, "QUICKSAVE"));
+   std::vector<uint8_t> bytes = read_file(file("qsv"));
+   ASSERT_GE(bytes.size(), 38u);
+   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "QVSS");
+   EXPECT_EQ(bytes[4], 0x00);
+   EXPECT_EQ(bytes[5], 0x01);
+   EXPECT_EQ(std::string((const char *)&bytes[6]), "QUICKSAVE");
+   for (int i = 6 + 9; i < 22; i++)
+      EXPECT_EQ(bytes[i], 0) << "title padding at " << i;
+   EXPECT_EQ(le32(bytes, 22), 0x11223344u);
+   EXPECT_EQ(le32(bytes, 26), 0x55667788u);
+   EXPECT_EQ(le32(bytes, 30), 0x99AABBCCu);
+   EXPECT_EQ(std::string(bytes.begin() + 34, bytes.begin() + 38), std::string("CPU\0", 4));
+}
+
+// A refused state leaves the machine as it was: the reset that a load begins
+// with has not run (it would bring cycle_target back to cycle_counter).
+TEST_F(SaveFiles, RefusesStatesOfAnotherCartridgeOrVersion)
+{
+   ASSERT_TRUE(save_write_state(2, "good"));
+   const std::vector<uint8_t> good = read_file(file("qv2"));
+   const struct { const char *name; size_t offset; uint8_t value; } cases[] = {
+      {"magic", 0, 'X'},         {"version 0x0101", 4, 0x01}, {"version 0x0200", 5, 0x02},
+      {"trainer checksum", 22, 0}, {"prg checksum", 27, 0},     {"chr checksum", 33, 0},
+   };
+   for (const auto &c : cases) {
+      std::vector<uint8_t> bad = good;
+      bad[c.offset] = c.value;
+      std::ofstream(file("qv2"), std::ios::binary | std::ios::trunc).write((const char *)bad.data(), bad.size());
+      cpu_state.cycle_counter = 100;
+      cpu_state.cycle_target = 5000;
+      EXPECT_FALSE(save_read_state(2)) << c.name;
+      EXPECT_EQ(cpu_state.cycle_target, 5000) << c.name << ": the machine was touched";
+   }
+   EXPECT_FALSE(save_read_state(7)) << "a missing file";
+   write_file(file("qv3"), "QV");
+   EXPECT_FALSE(save_read_state(3)) << "a truncated header";
+}
+
+TEST_F(SaveFiles, TitlesOfSlots)
+{
+   char title[32];
+   save_get_state_title(4, title, sizeof title);
+   EXPECT_STREQ(title, "Empty");
+   save_fix_title(title, sizeof title);
+   EXPECT_STREQ(title, "Untitled");
+
+   ASSERT_TRUE(save_write_state(4, ""));
+   save_get_state_title(4, title, sizeof title);
+   EXPECT_STREQ(title, "Untitled");
+
+   ASSERT_TRUE(save_write_state(4, "Sixteen chars!!!and more"));
+   save_get_state_title(4, title, sizeof title);
+   EXPECT_STREQ(title, "Sixteen chars!!!");
+
+   char tiny[6];
+   save_get_state_title(4, tiny, sizeof tiny);
+   EXPECT_STREQ(tiny, "Sixte");
+
+   char kept[16] = "My title";
+   save_fix_title(kept, sizeof kept);
+   EXPECT_STREQ(kept, "My title");
+
+   ASSERT_TRUE(save_open_replay(1, "w", "run"));
+   save_close_replay();
+   save_get_replay_title(1, title, sizeof title);
+   EXPECT_STREQ(title, "run");
+   save_get_replay_title(2, title, sizeof title);
+   EXPECT_STREQ(title, "Empty");
+}
+
+TEST_F(SaveFiles, ReplayRecordsAndPlaysBackEveryByte)
+{
+   ASSERT_TRUE(save_open_replay(0, "w", "replay"));
+   EXPECT_FALSE(fs::exists(file("qr0"))) << "the replay appears only when it is complete";
+   for (int i = 0; i < 400; i++)
+      save_put_replay_data((uint8_t)(i * 7));
+   save_close_replay();
+   ASSERT_TRUE(fs::exists(file("qr0")));
+
+   ASSERT_TRUE(save_open_replay(0, "r", nullptr));
+   for (int i = 0; i < 400; i++) {
+      uint8_t byte = 0;
+      bool end = save_get_replay_data(&byte);
+      ASSERT_EQ(byte, (uint8_t)(i * 7)) << "byte " << i;
+      ASSERT_EQ(end, i == 399) << "byte " << i;
+   }
+   save_close_replay();
+
+   EXPECT_FALSE(save_open_replay(0, "a", "x"));
+   EXPECT_FALSE(save_open_replay(5, "r", nullptr)) << "no such replay";
+}
+
+TEST_F(SaveFiles, ReplayWithoutItsInputTagIsRefused)
+{
+   ASSERT_TRUE(save_write_state(0, "state"));
+   fs::copy_file(file("qv0"), file("qr0"));
+   EXPECT_FALSE(save_open_replay(0, "r", nullptr));
+}
+
+struct patch_case {
+   const char *name;
+   const char *text;
+   int result, count;
+   const char *title0;
+   int address0, value0, match0, enabled0;
+};
+
+class PatchList : public SaveFiles, public testing::WithParamInterface<patch_case> {};
+
+TEST_P(PatchList, Parses)
+{
+   const patch_case &c = GetParam();
+   write_file(file("qpt"), c.text);
+   cpu_patch_count = 9;
+   cpu_patches[14].address = 0x1234;
+   EXPECT_EQ(save_read_patches(), c.result);
+   EXPECT_EQ(cpu_patch_count, c.count);
+   EXPECT_EQ(cpu_patches[14].address, c.count == 15 ? cpu_patches[14].address : 0) << "the table is cleared";
+   if (c.count > 0) {
+      EXPECT_STREQ(cpu_patches[0].title, c.title0);
+      EXPECT_EQ(cpu_patches[0].address, c.address0);
+      EXPECT_EQ(cpu_patches[0].value, c.value0);
+      EXPECT_EQ(cpu_patches[0].match_value, c.match0);
+      EXPECT_EQ(cpu_patches[0].enabled, c.enabled0);
+      EXPECT_EQ(cpu_patches[0].active, 0);
+   }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Cases, PatchList,
+   testing::Values(
+      patch_case{"full", "[header]\nversion = 100\npatch_count = 1\n[patch00]\ntitle = Lives\naddress = 75a\nvalue = 9\nmatch_value = 3\nenabled = 1\n",
+                 1, 1, "Lives", 0x075A, 9, 3, 1},
+      patch_case{"defaults", "[header]\npatch_count = 1\n[patch00]\n", 1, 1, "?", 0xFFFF, 0xFF, 0xFF, 0},
+      patch_case{"count_clamped_high", "[header]\npatch_count = 20\n", 1, 15, "?", 0xFFFF, 0xFF, 0xFF, 0},
+      patch_case{"count_clamped_low", "[header]\npatch_count = -4\n", 1, 0, "", 0, 0, 0, 0},
+      patch_case{"only_counted_sections", "[header]\npatch_count = 1\n[patch00]\ntitle = a\n[patch01]\ntitle = b\n", 1, 1, "a", 0xFFFF, 0xFF, 0xFF, 0},
+      patch_case{"long_title_and_wide_values", "[header]\npatch_count = 1\n[patch00]\ntitle = ABCDEFGHIJKLMNOPQRST\naddress = 12345\nvalue = 1FF\nmatch_value = 300\n",
+                 1, 1, "ABCDEFGHIJKLMNOP", 0x2345, 0xFF, 0x00, 0},
+      patch_case{"newer_version", "[header]\nversion = 101\npatch_count = 3\n", 0, 0, "", 0, 0, 0, 0}),
+   [](const testing::TestParamInfo<patch_case> &info) { return std::string(info.param.name); });
+
+TEST_F(SaveFiles, PatchListRoundTripAndDeletionWhenEmpty)
+{
+   cpu_patch_count = 2;
+   std::snprintf(cpu_patches[0].title, sizeof cpu_patches[0].title, "Infinite lives");
+   cpu_patches[0] = {1, "Infinite lives", 0x075A, 9, 3, 1};
+   cpu_patches[1] = {0, "Jump", 0x8123, 0xEA, 0x20, 0};
+   EXPECT_EQ(save_write_patches(), 1);
+   ASSERT_TRUE(fs::exists(file("qpt")));
+
+   cpu_patch_count = 0;
+   std::memset(cpu_patches, 0, sizeof cpu_patches);
+   EXPECT_EQ(save_read_patches(), 1);
+   ASSERT_EQ(cpu_patch_count, 2);
+   EXPECT_STREQ(cpu_patches[0].title, "Infinite lives");
+   EXPECT_EQ(cpu_patches[0].address, 0x075A);
+   EXPECT_EQ(cpu_patches[0].active, 0);
+   EXPECT_EQ(cpu_patches[1].address, 0x8123);
+   EXPECT_EQ(cpu_patches[1].value, 0xEA);
+   EXPECT_EQ(cpu_patches[1].match_value, 0x20);
+   EXPECT_EQ(cpu_patches[1].enabled, 0);
+
+   cpu_patch_count = 0;
+   EXPECT_EQ(save_write_patches(), 0);
+   EXPECT_FALSE(fs::exists(file("qpt")));
+   EXPECT_EQ(save_read_patches(), 0);
+}
+
+TEST_F(SaveFiles, BatteryRoundTrip)
+{
+   global_rom.has_battery = 2;
+   for (int i = 0; i < SAVE_SRAM_SIZE; i++)
+      cpu_work_ram[i] = (uint8_t)(i ^ (i >> 8));
+   EXPECT_EQ(save_write_sram(), 1);
+   EXPECT_EQ(fs::file_size(file("sav")), (uintmax_t)SAVE_SRAM_SIZE);
+
+   std::vector<uint8_t> expected(cpu_work_ram, cpu_work_ram + SAVE_SRAM_SIZE);
+   std::memset(cpu_work_ram, 0, sizeof cpu_work_ram);
+   EXPECT_EQ(save_read_sram(), 1);
+   EXPECT_EQ(std::vector<uint8_t>(cpu_work_ram, cpu_work_ram + SAVE_SRAM_SIZE), expected);
+}
+
+TEST_F(SaveFiles, BatteryShortFileAndCartridgeWithoutBattery)
+{
+   write_file(file("sav"), "ABC");
+   std::memset(cpu_work_ram, 0x55, sizeof cpu_work_ram);
+   EXPECT_EQ(save_read_sram(), 1);
+   EXPECT_EQ(cpu_work_ram[0], 'A');
+   EXPECT_EQ(cpu_work_ram[2], 'C');
+   EXPECT_EQ(cpu_work_ram[3], 0x55);
+
+   global_rom.has_battery = 0;
+   EXPECT_EQ(save_write_sram(), 0);
+   EXPECT_EQ(fs::file_size(file("sav")), 3u) << "a cartridge without battery never writes it";
+
+   fs::remove(file("sav"));
+   EXPECT_EQ(save_read_sram(), 0);
+   EXPECT_EQ(cpu_work_ram[0], 'A') << "no file: work RAM kept";
+}
+
+TEST_F(SaveFiles, UnreadableBatteryFileIsNeverOverwritten)
+{
+   global_rom.has_battery = 2;
+   fs::create_directory(file("sav"));
+   EXPECT_EQ(save_read_sram(), 0);
+   EXPECT_EQ(save_write_sram(), 0);
+   EXPECT_TRUE(fs::is_directory(file("sav")));
+}
+
+// A disk that fills up mid-write: a file size limit makes the writes fail
+// the same way.
+class FullDisk {
+public:
+   explicit FullDisk(rlim_t bytes)
+   {
+      getrlimit(RLIMIT_FSIZE, &saved);
+      old_handler = std::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit = saved;
+      limit.rlim_cur = bytes;
+      setrlimit(RLIMIT_FSIZE, &limit);
+   }
+   ~FullDisk()
+   {
+      setrlimit(RLIMIT_FSIZE, &saved);
+      std::signal(SIGXFSZ, old_handler);
+   }
+
+private:
+   rlimit saved;
+   void (*old_handler)(int);
+};
+
+TEST_F(SaveFiles, FailedWritesKeepThePreviousFile)
+{
+   global_rom.has_battery = 2;
+   std::memset(cpu_work_ram, 0xA5, sizeof cpu_work_ram);
+   ASSERT_EQ(save_write_sram(), 1);
+   ASSERT_TRUE(save_write_state(1, "before"));
+   cpu_patch_count = 1;
+   cpu_patches[0] = {0, "Keep me", 0x0100, 1, 2, 1};
+   ASSERT_EQ(save_write_patches(), 1);
+   const auto sram = read_file(file("sav"));
+   const auto state = read_file(file("qv1"));
+   const auto patches = read_file(file("qpt"));
+
+   std::memset(cpu_work_ram, 0x00, sizeof cpu_work_ram);
+   cpu_patches[0].address = 0x0200;
+   {
+      FullDisk full(20);
+      EXPECT_EQ(save_write_sram(), 0);
+      EXPECT_FALSE(save_write_state(1, "after"));
+      EXPECT_EQ(save_write_patches(), 0);
+   }
+   EXPECT_EQ(read_file(file("sav")), sram);
+   EXPECT_EQ(read_file(file("qv1")), state);
+   EXPECT_EQ(read_file(file("qpt")), patches);
+   for (const auto &entry : fs::directory_iterator(folder))
+      EXPECT_NE(entry.path().extension(), ".tmp") << "temporary file left behind";
+}
+
+TEST_F(SaveFiles, WritesIntoAMissingFolderFail)
+{
+   set_config_string("gui", "save_path", (folder / "missing").c_str());
+   global_rom.has_battery = 2;
+   EXPECT_FALSE(save_write_state(0, "x"));
+   EXPECT_EQ(save_write_sram(), 0);
+   EXPECT_FALSE(save_open_replay(0, "w", "x"));
+}
+
+} // namespace
