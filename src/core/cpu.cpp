@@ -17,7 +17,18 @@ int8_t cpu_patch_delta[65536];
 cpu_patch cpu_patches[CPU_MAX_PATCHES];
 int cpu_patch_count = 0;
 
+uint8_t cpu_scratch_read[8192];
+uint8_t cpu_scratch_write[8192];
+
 int cpu_line_mark = 0;
+
+int cpu_read_mapped(uint16_t address)
+{
+   return (uint8_t)(cpu_read_pages[address >> 11][address] + cpu_patch_delta[address]);
+}
+void cpu_write_mapped(uint16_t address, uint8_t value) { cpu_write_pages[address >> 11][address] = value; }
+// Patches are not armed yet.
+void cpu_patch_rearm(uint16_t) {}
 
 void cpu_build_memory_map(void) {}
 int cpu_init(void) { cpu_current = &cpu_state; return 0; }

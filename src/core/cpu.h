@@ -62,6 +62,11 @@ extern int8_t cpu_patch_delta[65536];
 extern cpu_patch cpu_patches[CPU_MAX_PATCHES];
 extern int cpu_patch_count;
 
+// Pages nothing else maps read the first 2 KB of cpu_scratch_read (zeros)
+// and write into cpu_scratch_write.
+extern uint8_t cpu_scratch_read[8192];
+extern uint8_t cpu_scratch_write[8192];
+
 extern int cpu_line_mark;
 
 // Memory map.

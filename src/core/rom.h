@@ -32,5 +32,24 @@ struct rom {
 
 extern rom global_rom;
 
+// Loads an iNES image, plain, gzip-compressed or the first member of a ZIP
+// archive (any path ending in ".zip", in any letter case). Returns 0 on
+// success. Plain and gzip images: 1 cannot open / not an iNES header, 2 no
+// programme banks, 3-5 out of memory for the trainer, programme or character
+// ROM. ZIP archives: 1 cannot open / no member, 2 not an iNES header, 3 no
+// programme banks, 4-6 out of memory.
 int rom_load(const char *path, rom *record);
+int rom_load_zip(const char *path, rom *record);
+// Frees the buffers of a record; it is empty afterwards.
 void rom_free(rom *record);
+
+// Programme ROM buffer: builds the bank mask and map, then allocates the
+// banks filled with 0xFF. Returns prg_data or null.
+uint8_t *prg_rom_alloc(rom *record);
+void prg_rom_free(rom *record);
+
+// Builds the mask and 256-entry map that fold a requested bank number onto
+// one of count banks (1-255): the map's size is count rounded up to a power
+// of two, and the entries past count repeat the highest banks in blocks
+// that follow the set bits of the shortfall.
+void rom_build_bank_map(int count, uint8_t *mask, uint8_t map[256]);

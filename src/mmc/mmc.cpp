@@ -1,21 +1,178 @@
-// Minimal board table: no board is built yet.
+// The board table, the start-up and reset of a cartridge's board, its
+// section of machine states, and the programme-bank paging services.
 #include "mmc/mmc.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/cpu.h"
+#include "core/ppu_memory.h"
+#include "core/rom.h"
+#include "gui/gui.h"
+#include "sound/papu.h"
+
+// Search order matters where two boards could share a number: the first
+// match wins. Boards not built yet are simply absent.
+const mapper *const mmc_mapper_list[] = {
+   &mmc_none_mapper,
+};
+const int mmc_mapper_count = sizeof mmc_mapper_list / sizeof mmc_mapper_list[0];
 
 int (*mmc_hblank_hook)(int line) = nullptr;
 int (*mmc_line_end_hook)(int line) = nullptr;
 void (*mmc_chr_latch_hook)(int address) = nullptr;
 
-int mmc_init(void) { return 1; }
-void mmc_reset(void) {}
-// An empty chunk stands in for the section.
-bool mmc_save_state(PACKFILE *file, int)
+int mmc_name_table_count = 2;
+int mmc_chr_is_ram = 0;
+
+enum { MMC_PRG_8K = 0x2000, MMC_PRG_16K = 0x4000 };
+
+void mmc_find_mapper(rom *record)
 {
-   PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
-   return chunk && pack_fclose_chunk(chunk);
+   record->mapper = nullptr;
+   for (int i = 0; i < mmc_mapper_count; i++) {
+      if (mmc_mapper_list[i]->number == record->mapper_id) {
+         record->mapper = mmc_mapper_list[i];
+         return;
+      }
+   }
 }
 
-bool mmc_load_state(PACKFILE *file, int)
+// ---------------------------------------------------------------- paging
+
+// Points the pages of [base, base + size) at data, biased so that the full
+// processor address indexes it, re-arming each page's patches as it goes.
+static void mmc_map_window(int base, int size, uint8_t *data)
+{
+   for (int page_base = base; page_base < base + size; page_base += CPU_PAGE_SIZE) {
+      int page = page_base >> 11;
+      cpu_read_pages[page] = data - base;
+      cpu_read_handlers[page] = cpu_read_mapped;
+      cpu_patch_rearm((uint16_t)page_base);
+   }
+}
+
+void mmc_map_prg_16k(int address, uint8_t *data)
+{
+   mmc_map_window(address & 0xC000, MMC_PRG_16K, data);
+}
+
+void mmc_map_prg_8k(int address, int bank)
+{
+   unsigned b = (unsigned)bank;
+   unsigned bank_16k = global_rom.prg_bank_map[(b >> 1) & global_rom.prg_bank_mask];
+   mmc_map_window(address & 0xE000, MMC_PRG_8K,
+                  global_rom.prg_data + ((b & 1) + 2 * bank_16k) * MMC_PRG_8K);
+}
+
+void mmc_map_prg_32k(int address, int bank)
+{
+   unsigned b = (unsigned)bank;
+   unsigned low = global_rom.prg_bank_map[(2 * b) & global_rom.prg_bank_mask];
+   unsigned high = global_rom.prg_bank_map[(2 * b + 1) & global_rom.prg_bank_mask];
+   mmc_map_prg_16k(address, global_rom.prg_data + low * MMC_PRG_16K);
+   mmc_map_prg_16k(address + MMC_PRG_16K, global_rom.prg_data + high * MMC_PRG_16K);
+}
+
+void mmc_set_write_handler(int address, cpu_write_handler handler)
+{
+   int first = (address & 0x8000) ? 16 : 0;
+   for (int page = first; page < first + 16; page++) {
+      cpu_write_pages[page] = nullptr;
+      cpu_write_handlers[page] = handler;
+   }
+}
+
+// ---------------------------------------------------------------- start-up
+
+int mmc_init(void)
+{
+   // Writes to $8000-$FFFF land in one 8 KB scratch area per window, so
+   // nothing the processor reads changes.
+   for (int page = 16; page < CPU_PAGE_COUNT; page++) {
+      int base = page << 11;
+      cpu_write_pages[page] = cpu_scratch_write - (base & 0xE000);
+      cpu_write_handlers[page] = cpu_write_mapped;
+   }
+
+   mmc_hblank_hook = nullptr;
+   mmc_line_end_hook = nullptr;
+   mmc_chr_latch_hook = nullptr;
+
+   mmc_name_table_count = (global_rom.header_flags_6 & 0x08) ? 4 : 2;
+   mmc_chr_is_ram = global_rom.chr_bank_count == 0 ? 1 : 0;
+
+   if (mmc_chr_is_ram)
+      ppu_set_chr_ram();
+   else
+      for (int slot = 0; slot < 8; slot++)
+         ppu_set_chr_rom_page(slot * 0x400, slot);
+
+   papu_clear_exsound();
+
+   const mapper *board = global_rom.mapper;
+   if (!board)
+      return 1;
+
+   if (!gui_active) {
+      std::printf("Using memory mapper #%u (%s) (%d PRG, %d CHR).\n\n", (unsigned)global_rom.mapper_id,
+                  board->name, global_rom.prg_bank_count, global_rom.chr_bank_count);
+      std::fflush(stdout);
+   }
+
+   return board->init();
+}
+
+void mmc_reset(void)
+{
+   if (global_rom.mapper)
+      global_rom.mapper->reset();
+}
+
+int mmc_get_name_table_count(void)
+{
+   return mmc_name_table_count;
+}
+
+int mmc_uses_chr_ram(void)
+{
+   return mmc_chr_is_ram;
+}
+
+// ---------------------------------------------------------------- machine state
+
+bool mmc_save_state(PACKFILE *file, int version)
 {
    PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
-   return chunk && pack_fclose_chunk(chunk);
+   if (!chunk)
+      return false;
+   bool whole = true;
+   const mapper *board = global_rom.mapper;
+   if (board && board->save_state) {
+      // Eight bytes, zero-padded: a shorter name is not read past its end.
+      char name[MMC_SHORT_NAME_SIZE] = {};
+      std::memcpy(name, board->short_name, strnlen(board->short_name, MMC_SHORT_NAME_SIZE));
+      whole = pack_fwrite(name, MMC_SHORT_NAME_SIZE, chunk) == MMC_SHORT_NAME_SIZE;
+      board->save_state(chunk, version);
+      whole = whole && !pack_ferror(chunk);
+   }
+   return pack_fclose_chunk(chunk) && whole;
+}
+
+bool mmc_load_state(PACKFILE *file, int version)
+{
+   PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
+   if (!chunk)
+      return false;
+   bool whole = true;
+   const mapper *board = global_rom.mapper;
+   if (board && board->load_state) {
+      // The stored name is not compared: the current board reads its own
+      // section back.
+      char name[MMC_SHORT_NAME_SIZE];
+      whole = pack_fread(name, MMC_SHORT_NAME_SIZE, chunk) == MMC_SHORT_NAME_SIZE;
+      board->load_state(chunk, version);
+      whole = whole && !pack_ferror(chunk);
+   }
+   return pack_fclose_chunk(chunk) && whole;
 }

@@ -1,7 +1,11 @@
-// The table of supported boards and the board hooks.
+// The table of supported boards, the start-up of a cartridge's board, the
+// board hooks and the programme-bank paging services the boards use.
 #pragma once
 
 #include <allegro.h>
+#include <cstdint>
+
+#include "core/cpu.h"
 
 struct rom;
 
@@ -10,10 +14,17 @@ struct mapper {
    const char *name;
    int (*init)(void);
    void (*reset)(void);
+   // Exactly eight bytes of it go into machine-state files, zero-padded.
    const char *short_name;
    void (*save_state)(PACKFILE *file, int version);
    void (*load_state)(PACKFILE *file, int version);
 };
+
+enum { MMC_SHORT_NAME_SIZE = 8 };
+
+// The supported boards in search order; the first whose number matches wins.
+extern const mapper *const mmc_mapper_list[];
+extern const int mmc_mapper_count;
 
 // Called after dot 256 and at the end of every line; return an interrupt type.
 extern int (*mmc_hblank_hook)(int line);
@@ -21,9 +32,38 @@ extern int (*mmc_line_end_hook)(int line);
 // Called by the PPU with a pattern address (the latch boards).
 extern void (*mmc_chr_latch_hook)(int address);
 
+// Name-table RAM pages the PPU state keeps (2 or 4), and whether the
+// cartridge uses the 8 KB pattern RAM.
+extern int mmc_name_table_count;
+extern int mmc_chr_is_ram;
+
+// Sets record->mapper from record->mapper_id, or null when unsupported.
+void mmc_find_mapper(rom *record);
+
+// Prepares $8000-$FFFF, the pattern slots and the hooks for global_rom and
+// starts its board: 0 on success, 1 without a board, else the board's refusal.
 int mmc_init(void);
 void mmc_reset(void);
 
-// Machine-state chunk; false when the chunk cannot be opened, written or read whole.
+// The board's section of a machine state: one chunk holding the board's
+// eight-byte short name and what its save_state writes. False when the chunk
+// cannot be opened, written or read whole.
 bool mmc_save_state(PACKFILE *file, int version);
 bool mmc_load_state(PACKFILE *file, int version);
+
+int mmc_get_name_table_count(void);
+int mmc_uses_chr_ram(void);
+
+// Paging services. Each maps whole 2 KB pages of the processor's map and
+// re-arms the cheat patches of every page it maps.
+// The 16 KB window holding address (address & $C000) onto 16 KB at data.
+void mmc_map_prg_16k(int address, uint8_t *data);
+// The 8 KB window (address & $E000) onto 8 KB bank number bank.
+void mmc_map_prg_8k(int address, int bank);
+// 32 KB from address onto 32 KB bank number bank, as two 16 KB halves.
+void mmc_map_prg_32k(int address, int bank);
+// All sixteen pages of the 32 KB half holding address write through handler.
+void mmc_set_write_handler(int address, cpu_write_handler handler);
+
+// The boards.
+extern const mapper mmc_none_mapper;

@@ -8,6 +8,7 @@ void papu_process(void) {}
 uint8_t papu_read(uint16_t) { return 0; }
 void papu_write(uint16_t, uint8_t) {}
 void papu_write_exsound(uint16_t, uint8_t) {}
+void papu_clear_exsound(void) {}
 // An empty chunk stands in for the section.
 bool papu_save_state(PACKFILE *file, int)
 {

@@ -1,0 +1,45 @@
+# Starting with a cartridge on the command line: a board that is supported
+# announces itself and the machine runs; a file that is no cartridge and a
+# cartridge for an unsupported board each end with their PANIC line.
+source "$QELVANE_E2E_LIB"
+
+e2e_start_x
+e2e_default_config "disable_gui = 1"
+
+# A mapper-0 cartridge: the board line, then the machine keeps running.
+nestest=$(e2e_shared_rom other/nestest.nes)
+e2e_launch "$nestest"
+for _ in $(seq 100); do
+   grep -qF "Using memory mapper #0" "$E2E_DIR/stdout" 2>/dev/null && break
+   kill -0 "$E2E_PID" 2>/dev/null || break
+   sleep 0.1
+done
+e2e_expect_in stdout "Using memory mapper #0 (No mapper) (1 PRG, 1 CHR).
+
+"
+sleep 1
+kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the program stopped after starting the cartridge"
+e2e_expect_not_in stderr "PANIC"
+# Ending it with ESC comes with the input poll; until then stop it here.
+kill "$E2E_PID"; wait "$E2E_PID" 2>/dev/null || true; E2E_PID=""
+e2e_pass "mapper-0 cartridge starts"
+
+# Not a cartridge at all.
+head -c 4096 /dev/urandom | tr -d 'N' > "$E2E_DIR/garbage.nes"
+e2e_run 20 garbage.nes
+e2e_expect_rc 1
+[ "$(cat "$E2E_DIR/stderr")" = "PANIC: Failed to load ROM file (bad format?)." ] || e2e_fail "unexpected load failure text"
+e2e_expect_not_in stdout "Using memory mapper"
+e2e_pass "garbage file refused"
+
+# A well-formed image for mapper 22, which no board here serves: the load
+# succeeds, the machine start does not.
+{
+   printf 'NES\032\002\001\140\020\0\0\0\0\0\0\0\0'
+   head -c $((2 * 16384 + 8192)) /dev/zero
+} > "$E2E_DIR/vrc2.nes"
+e2e_run 20 vrc2.nes
+e2e_expect_rc 1
+[ "$(cat "$E2E_DIR/stderr")" = "PANIC: mmc_init() failed (unsupported mapper?)." ] || e2e_fail "unexpected board failure text"
+e2e_expect_not_in stdout "Using memory mapper"
+e2e_pass "mapper-22 cartridge refused"
