@@ -7,3 +7,5 @@ unsigned char gui_active = 0;
 int gui_init(void) { return 0; }
 int gui_show(int) { return 0; }
 void gui_exit(void) {}
+void gui_handle_key(int) {}
+void gui_stop_replay(void) {}

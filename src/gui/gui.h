@@ -7,3 +7,5 @@ extern unsigned char gui_active;
 int gui_init(void);
 int gui_show(int first_run);
 void gui_exit(void);
+void gui_handle_key(int key);
+void gui_stop_replay(void);

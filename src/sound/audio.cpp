@@ -5,3 +5,5 @@ int audio_frames_played = 0;
 
 int audio_init(void) { return 0; }
 void audio_exit(void) {}
+void audio_suspend(void) {}
+void audio_resume(void) {}

@@ -5,3 +5,5 @@ extern int audio_frames_played;
 
 int audio_init(void);
 void audio_exit(void);
+void audio_suspend(void);
+void audio_resume(void);

@@ -11,6 +11,7 @@ int video_message_time = 0;
 int video_init(void) { return 0; }
 void video_exit(void) {}
 void video_blit(BITMAP *) {}
+void video_handle_key(int) {}
 
 void video_message(const char *format, ...)
 {
