@@ -64,7 +64,6 @@ struct hq2x_scale {
 // legends above would almost surely change that.
 static_assert(hq_distinct_blocks<hq2x_scale>() == 157);
 
-
 static uint32_t hq_rgb_table[65536];
 static uint32_t hq_yuv_table[65536];
 static uint8_t hq_tables_built;

@@ -132,7 +132,6 @@ struct hq4x_scale {
 // legends above would almost surely change that.
 static_assert(hq_distinct_blocks<hq4x_scale>() == 157);
 
-
 static uint32_t hq_rgb_table[65536];
 static uint32_t hq_yuv_table[65536];
 static uint8_t hq_tables_built;
