@@ -46,6 +46,12 @@ static inline bool hq_yuv_differ(uint32_t p, uint32_t q)
    return (dy > int32_t(HQ_THRESHOLD_Y)) | (du > int32_t(HQ_THRESHOLD_U)) | (dv > int32_t(HQ_THRESHOLD_V));
 }
 
+// Two RGB565 values differ visibly.
+static inline bool hq_differs(const uint32_t *yuv_table, uint16_t a, uint16_t b)
+{
+   return hq_yuv_differ(yuv_table[a], yuv_table[b]);
+}
+
 // ---------------------------------------------------------------------------
 // Rules.
 
@@ -57,7 +63,7 @@ inline constexpr uint8_t HQ_PAIR_B[4] = { 4, 6, 8, 8 };
 
 // A weighted average of up to three neighbour colours, weights summing to
 // 1, 2, 4, 8 or 16. Unused terms have weight 0 and come last.
-struct hq_blend {
+struct hq_weights {
    uint8_t n[3];
    uint8_t w[3];
 };
@@ -66,11 +72,11 @@ struct hq_blend {
 // the two neighbours differ and `second` when they are similar.
 struct hq_rule {
    uint8_t pair;
-   hq_blend first;
-   hq_blend second;
+   hq_weights first;
+   hq_weights second;
 };
 
-constexpr bool operator==(const hq_blend &a, const hq_blend &b)
+constexpr bool operator==(const hq_weights &a, const hq_weights &b)
 {
    for (int i = 0; i < 3; i++)
       if (a.n[i] != b.n[i] || a.w[i] != b.w[i])
@@ -83,13 +89,13 @@ constexpr bool operator==(const hq_rule &a, const hq_rule &b)
    return a.pair == b.pair && a.first == b.first && a.second == b.second;
 }
 
-constexpr int hq_blend_divisor(const hq_blend &b)
+constexpr int hq_blend_divisor(const hq_weights &b)
 {
    return b.w[0] + b.w[1] + b.w[2];
 }
 
 // Terms sorted by neighbour, unused ones last, so equal blends compare equal.
-constexpr hq_blend hq_blend_normalise(hq_blend b)
+constexpr hq_weights hq_blend_normalise(hq_weights b)
 {
    for (int i = 0; i < 3; i++)
       for (int j = 0; j + 1 < 3 - i; j++) {
@@ -116,9 +122,9 @@ constexpr int hq_pair_index(int a, int b)
 }
 
 // Blends read like "5c5+2c2+c4": weight (1 when left out), 'c', neighbour.
-constexpr hq_blend hq_parse_blend(std::string_view text)
+constexpr hq_weights hq_parse_blend(std::string_view text)
 {
-   hq_blend b{};
+   hq_weights b{};
    int terms = 0;
    size_t i = 0;
    while (i < text.size()) {
@@ -214,7 +220,7 @@ constexpr int hq_map_pattern(int pattern, const uint8_t *map)
    return mapped;
 }
 
-constexpr hq_blend hq_map_blend(hq_blend b, const uint8_t *map)
+constexpr hq_weights hq_map_blend(hq_weights b, const uint8_t *map)
 {
    for (int i = 0; i < 3; i++)
       if (b.w[i])
@@ -342,7 +348,7 @@ struct hq_pixel {
 
 typedef void (*hq_block_fn)(const hq_pixel &pixel, uint32_t *out, ptrdiff_t pitch);
 
-template <hq_blend B, int I>
+template <hq_weights B, int I>
 static inline uint32_t hq_term(const uint32_t *c, uint32_t mask)
 {
    if constexpr (B.w[I] == 0)
@@ -355,8 +361,8 @@ static inline uint32_t hq_term(const uint32_t *c, uint32_t mask)
 // clear, so up to four of them add and shift in the packed word without
 // carrying across channels. Eight or sixteen need each channel summed in a
 // wider field: green apart from red and blue, and the fractions dropped.
-template <hq_blend B>
-static inline uint32_t hq_mix(const uint32_t *c)
+template <hq_weights B>
+static inline uint32_t hq_blend(const uint32_t *c)
 {
    constexpr int d = hq_blend_divisor(B);
    if constexpr (d == 1) {
@@ -381,9 +387,9 @@ static inline void hq_put(const uint32_t *c, const bool *d, uint32_t *out, ptrdi
    constexpr hq_rule R = hq_blocks<S>[P][I];
    uint32_t value;
    if constexpr (R.pair == HQ_NO_PAIR)
-      value = hq_mix<R.first>(c);
+      value = hq_blend<R.first>(c);
    else
-      value = d[R.pair] ? hq_mix<R.first>(c) : hq_mix<R.second>(c);
+      value = d[R.pair] ? hq_blend<R.first>(c) : hq_blend<R.second>(c);
    out[(I / N) * pitch + I % N] = value;
 }
 
@@ -407,8 +413,7 @@ static void hq_block(const hq_pixel &px, uint32_t *out, ptrdiff_t pitch)
       ((colours & (1u << K) ? void(c[K] = px.rgb_table[px.w[K]]) : void()), ...);
    }(std::make_index_sequence<10>());
    [&]<size_t... I>(std::index_sequence<I...>) {
-      ((pairs & (1u << I) ? void(d[I] = hq_yuv_differ(px.yuv_table[px.w[HQ_PAIR_A[I]]],
-                                                      px.yuv_table[px.w[HQ_PAIR_B[I]]]))
+      ((pairs & (1u << I) ? void(d[I] = hq_differs(px.yuv_table, px.w[HQ_PAIR_A[I]], px.w[HQ_PAIR_B[I]]))
                           : void()),
        ...);
    }(std::make_index_sequence<4>());
@@ -468,9 +473,9 @@ void hq_scan(const uint16_t *src, uint32_t *dst, int width, int height, int pitc
             uint16_t wk = px.w[k];
             return wk != w5 && hq_yuv_differ(yuv5, yuv_table[wk]) ? value : 0;
          };
-         unsigned pattern = bit(1, 0x01) | bit(2, 0x02) | bit(3, 0x04) | bit(4, 0x08) |
-                            bit(6, 0x10) | bit(7, 0x20) | bit(8, 0x40) | bit(9, 0x80);
-         dispatch[pattern](px, out, step);
+         unsigned hq_pattern = bit(1, 0x01) | bit(2, 0x02) | bit(3, 0x04) | bit(4, 0x08) |
+                              bit(6, 0x10) | bit(7, 0x20) | bit(8, 0x40) | bit(9, 0x80);
+         dispatch[hq_pattern](px, out, step);
       }
    }
 }

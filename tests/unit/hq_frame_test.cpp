@@ -1,5 +1,5 @@
 // The frame the enlargers share: colour tables, similarity, blends, edge
-// replication, block placement, and the documented example pictures.
+// replication, block placement, and the example pictures worked out by hand.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -34,7 +34,7 @@ const tables &built()
    return t;
 }
 
-TEST(HqColourTables, DocumentedValues)
+TEST(HqColourTables, KnownValues)
 {
    const tables &t = built();
    EXPECT_EQ(t.rgb_table[0xFFFF], rgb(248, 252, 248));
@@ -97,10 +97,10 @@ TEST(HqSimilarity, AgreesWithTheChannelFormulas)
    }
 }
 
-template <hq_blend B>
+template <hq_weights B>
 uint32_t mix(const std::array<uint32_t, 10> &c)
 {
-   return hq_mix<B>(c.data());
+   return hq_blend<B>(c.data());
 }
 
 TEST(HqBlends, WhiteCentreOnBlack)
@@ -118,7 +118,7 @@ TEST(HqBlends, WhiteCentreOnBlack)
 
 // Every weight set in use: each channel is the weighted sum divided by the
 // sum of the weights, fraction dropped.
-template <hq_blend B>
+template <hq_weights B>
 void check_blend(const char *text)
 {
    std::mt19937 random(5);

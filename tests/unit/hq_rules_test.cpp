@@ -1,5 +1,5 @@
 // The enlargers against the rule tables: every pattern with every outcome of
-// the pairs it may test, the documented blocks, and the tables themselves.
+// the pairs it may test, blocks worked out by hand, and the tables themselves.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -172,15 +172,15 @@ TEST_P(HqEveryPattern, MatchesTheRuleTablesForEveryOutcome)
 INSTANTIATE_TEST_SUITE_P(Scales, HqEveryPattern, testing::Values(0, 1, 2),
                          [](const testing::TestParamInfo<int> &info) { return SCALES[info.param].name; });
 
-// Blocks as they are documented, rule by rule, row by row; an empty text
+// Blocks worked out by hand, rule by rule, row by row; an empty text
 // leaves that pixel unchecked.
-struct documented_block {
+struct worked_block {
    int n;
    int pattern;
    std::vector<const char *> rules;
 };
 
-const documented_block DOCUMENTED[] = {
+const worked_block WORKED_BLOCKS[] = {
    { 2, 0x00, { "2c5+c2+c4", "2c5+c2+c6", "2c5+c4+c8", "2c5+c6+c8" } },
    { 2, 0x0B, { "D24 ? c5 : 2c5+c2+c4", "2c5+c3+c6", "2c5+c7+c8", "2c5+c6+c8" } },
    { 2, 0xE0, { "2c5+c2+c4", "2c5+c2+c6", "3c5+c4", "3c5+c6" } },
@@ -246,9 +246,9 @@ const documented_block DOCUMENTED[] = {
    } },
 };
 
-TEST(HqDocumentedBlocks, EnlargersWriteThemForEveryOutcome)
+TEST(HqWorkedBlocks, EnlargersWriteThemForEveryOutcome)
 {
-   for (const documented_block &block : DOCUMENTED) {
+   for (const worked_block &block : WORKED_BLOCKS) {
       const hqref::scale &s = SCALES[block.n - 2];
       ASSERT_EQ(block.rules.size(), size_t(block.n * block.n));
       int active = neighbourhoods::active_pairs(block.pattern);
@@ -273,7 +273,7 @@ TEST(HqDocumentedBlocks, EnlargersWriteThemForEveryOutcome)
    }
 }
 
-TEST(HqDocumentedBlocks, MirroredPatternsOfTheWorkedExamples)
+TEST(HqWorkedBlocks, MirroredPatternsOfTheWorkedExamples)
 {
    EXPECT_EQ(hqref::mirror_pattern('H', 80), 0x48);
    EXPECT_EQ(hqref::mirror_pattern('H', hqref::mirror_pattern('V', 80)), 10);
@@ -284,9 +284,10 @@ TEST(HqDocumentedBlocks, MirroredPatternsOfTheWorkedExamples)
    EXPECT_EQ(hqref::mirror_pattern('T', 0xD0), 0xD0);
 }
 
-// The transcribed tables, checked against what is documented about them, so
-// that a slip in the test's own copy cannot pass for a fault or hide one.
-TEST(HqTables, GridsMatchTheirLegendsAndDocumentedProperties)
+// The test's own copy of the tables, checked against the pattern counts and
+// properties that come with them, so that a slip in copying cannot pass for
+// a fault of the enlargers or hide one.
+TEST(HqTables, GridsMatchTheirLegendCountsAndProperties)
 {
    const hqref::table *tables[] = { &hqref::HQ2X_CORNER, &hqref::HQ3X_CORNER, &hqref::HQ3X_EDGE,
                                     &hqref::HQ4X_CORNER, &hqref::HQ4X_EDGE, &hqref::HQ4X_INNER };
@@ -331,8 +332,8 @@ TEST(HqTables, TestedPairsPerBlock)
       }
       EXPECT_EQ(distinct.size(), 157u) << s.name;
       if (s.n > 2) {
-         std::map<int, int> documented = { { 0, 112 }, { 1, 88 }, { 2, 46 }, { 3, 4 }, { 4, 6 } };
-         EXPECT_EQ(blocks_by_pairs, documented) << s.name;
+         std::map<int, int> expected = { { 0, 112 }, { 1, 88 }, { 2, 46 }, { 3, 4 }, { 4, 6 } };
+         EXPECT_EQ(blocks_by_pairs, expected) << s.name;
       }
    }
 }
