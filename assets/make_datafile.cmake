@@ -47,6 +47,8 @@ run("${DAT2C}" -U -o "${work}/data.c" -h "${work}/data.h" -n datafile "${dat_fil
 # for it, and the header names the generated file by where it is included.
 file(READ "${work}/data.c" source)
 string(REPLACE "_construct_me" "datafile_construct" source "${source}")
+# Allegro has a default_palette of its own.
+string(REPLACE "default_palette" "datafile_default_palette" source "${source}")
 string(REPLACE "${work}/" "" source "${source}")
 string(REPLACE "#include <allegro/internal/aintern.h>"
   "#include <allegro/internal/aintern.h>\n#include \"video/data.h\"" source "${source}")
