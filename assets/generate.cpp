@@ -80,42 +80,37 @@ colour nes_colour(int index, const signal_model &model)
    else if (hue >= 14)
       low = high = signal_black;
 
-   double y = 0, u = 0, v = 0;
+   // Demodulate against the colour burst: i and q on the NTSC decoder's
+   // axes. The offset puts hue 2 on blue and hue 6 on red.
+   double y = 0, i = 0, q = 0;
    for (int phase = 0; phase < 12; phase++) {
       const bool up = ((hue + phase) % 12) < 6;
       double level = ((up ? high : low) - signal_black) / (signal_white - signal_black);
-      double angle = (phase + 0.5) * M_PI / 6.0 + (model.hue_shift - 33.0) * M_PI / 180.0;
+      double angle = (phase + 0.5) * M_PI / 6.0 + (model.hue_shift + 106.0) * M_PI / 180.0;
       y += level;
-      u += level * std::cos(angle);
-      v += level * std::sin(angle);
+      i += level * std::cos(angle);
+      q += level * std::sin(angle);
    }
-   y /= 12.0;
-   u /= 12.0;
-   v /= 12.0;
-   if (model.pal) {
-      // The PAL receiver averages each line with the previous one, whose V
-      // phase is inverted; a phase error then costs saturation, not hue.
-      double error = 5.0 * M_PI / 180.0;
-      double u2 = u * std::cos(error), v2 = v * std::cos(error);
-      u = u2;
-      v = v2;
-   }
-   y = y * model.contrast + model.brightness;
-   u *= model.saturation;
-   v *= model.saturation;
+   y = y / 12.0 * model.contrast + model.brightness;
+   i = i / 12.0 * model.saturation;
+   q = q / 12.0 * model.saturation;
    if (model.grey)
-      u = v = 0;
+      i = q = 0;
 
    colour c;
    if (model.pal) {
+      // The PAL receiver averages each line with the previous one, whose V
+      // phase is inverted: a phase error of the chain costs saturation
+      // instead of hue. The same chroma vector on the U and V axes.
+      const double error = std::cos(5.0 * M_PI / 180.0);
+      const double u = (-0.545 * i + 0.839 * q) * error, v = (0.839 * i + 0.545 * q) * error;
       c.r = y + 1.140 * v;
       c.g = y - 0.395 * u - 0.581 * v;
       c.b = y + 2.032 * u;
    } else {
-      // Here u and v stand on the I and Q axes of the NTSC decoder.
-      c.r = y + 0.956 * u + 0.621 * v;
-      c.g = y - 0.272 * u - 0.647 * v;
-      c.b = y - 1.106 * u + 1.703 * v;
+      c.r = y + 0.956 * i + 0.621 * q;
+      c.g = y - 0.272 * i - 0.647 * q;
+      c.b = y - 1.106 * i + 1.703 * q;
    }
    auto shape = [&](double x) {
       if (x < 0)

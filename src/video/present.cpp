@@ -182,7 +182,7 @@ static void video_present(BITMAP *target)
 void video_blit(BITMAP *target)
 {
    if (!target)
-      log_assertion_failed(__LINE__, __FILE__);
+      log_assertion_failed(__LINE__, "video");
    if (!rom_is_loaded || !video_buffer || !video_screen_buffer || !video_current_blitter)
       return;
 

@@ -45,7 +45,7 @@ enum { STATUS_W = 72, STATUS_H = 128 };
 
 static int video_fail(int code, const char *text, int line)
 {
-   log_warning(text, line, __FILE__);
+   log_warning(text, line, "video");
    return code;
 }
 
@@ -157,7 +157,7 @@ static void video_choose_font(void)
       return;
    FONT *loaded = load_font(path, nullptr, nullptr);
    if (!loaded) {
-      log_warning("Font load failed", __LINE__, __FILE__);
+      log_warning("Font load failed", __LINE__, "video");
       return;
    }
    font = loaded;

@@ -61,7 +61,7 @@ void video_set_blitter(int id)
    // An id is checked before it is kept, so that an unknown one never
    // reaches the configuration: it falls back to the automatic choice.
    if (id < BLITTER_AUTOMATIC || id >= BLITTER_COUNT || (id != BLITTER_AUTOMATIC && !video_blitters[id])) {
-      log_possible_fault(__LINE__, __FILE__);
+      log_possible_fault(__LINE__, "video");
       id = BLITTER_AUTOMATIC;
    }
    video_blitter_id = id;
