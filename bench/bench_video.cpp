@@ -7,7 +7,8 @@
 //       the mode changes and their fallbacks, each checked; then shows a
 //       known frame through the normal blitter and keeps presenting it,
 //       passing keys to the brightness keys, until a file "done" appears in
-//       the current folder. Used by the end-to-end video test, which
+//       the current folder; a file "overlays" turns on the status overlay
+//       and shows a message. Used by the end-to-end video test, which
 //       compares a screenshot with "expected.bmp" written here.
 #include <allegro.h>
 
@@ -134,7 +135,16 @@ int check_modes(void)
    std::fflush(stdout);
 
    install_keyboard();
+   bool overlays = false;
    while (!exists("done")) {
+      if (!overlays && exists("overlays")) {
+         overlays = true;
+         video_display_status = 1;
+         video_message("Overlay check: the newest message of the history");
+         video_message_time = 60000;
+         std::printf("overlays on\n");
+         std::fflush(stdout);
+      }
       while (keypressed()) {
          int k = readkey();
          video_handle_key(k);
@@ -145,6 +155,7 @@ int check_modes(void)
       rest(20);
    }
    rom_is_loaded = 0;
+   video_display_status = 0;
    video_exit();
    return failures ? 1 : 0;
 }

@@ -103,6 +103,25 @@ shot darker.png
 [ "$(mean darker.png)" -lt "$(mean picture.png)" ] || e2e_fail "F10 did not darken the picture"
 e2e_pass "F10 and F11 change the brightness on screen"
 
+# The status overlay in the bottom-left 72 x 128 pixels and the message
+# history along the bottom, over the black around the picture.
+touch "$E2E_DIR/overlays"
+for _ in $(seq 50); do grep -q "^overlays on" "$E2E_DIR/stdout" && break; sleep 0.1; done
+e2e_expect_in stdout "overlays on"
+sleep 0.3
+import -window "$win" "$E2E_DIR/overlays.png"
+# White pixels in a region: region W H X Y.
+white_in() {
+   convert "$E2E_DIR/overlays.png" -crop "$1x$2+$3+$4" +repage -fill black +opaque white \
+      -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+[ "$(white_in 72 128 0 472)" -gt 50 ] || e2e_fail "no status overlay in the bottom-left corner"
+[ "$(white_in 72 200 0 272)" -eq 0 ] || e2e_fail "status overlay drawn above its area"
+th=8
+# Slot 9, the newest, is the last row: y = H - (th + 1) - th - 7.
+[ "$(white_in 220 $th 80 $((600 - (th + 1) - th - 7)))" -gt 50 ] || e2e_fail "no newest message on the bottom row of the history"
+e2e_pass "status overlay and message history are drawn where they belong"
+
 touch "$E2E_DIR/done"
 e2e_wait_exit 20
 e2e_expect_rc 0
