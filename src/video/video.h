@@ -91,7 +91,6 @@ extern char video_message_history[VIDEO_MESSAGE_LINES][VIDEO_MESSAGE_SIZE];
 extern int video_message_time;
 
 void video_blit(BITMAP *target);
-void video_handle_key(int key);
 void video_message(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void video_message_timer(void);
 void video_apply_filters(void);
