@@ -2,6 +2,7 @@
 #pragma once
 
 extern int audio_frames_played;
+extern int audio_enable_output;
 
 int audio_init(void);
 void audio_exit(void);

@@ -1,24 +1,351 @@
-// Minimal video output: no display is set up yet; messages reach the log.
+// Video set-up: the "video" settings, the display mode, the bitmaps every
+// frame passes through, the fonts, display switching and the mode changes.
 #include "video/video.h"
 
-#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/log.h"
+#include "gui/gui.h"
+#include "sound/audio.h"
+#include "video/data.h"
+
+int video_driver = 0;
+int video_screen_width = 640;
+int video_screen_height = 480;
+int video_color_depth = -1;
+unsigned char video_force_fullscreen = 0;
+int video_blitter_id = BLITTER_STRETCHED;
+int video_filter_list = 0;
+int video_stretch_width = 512;
+int video_stretch_height = 480;
+int video_brightness = 0;
+unsigned char video_display_status = 0;
+unsigned char video_enable_vsync = 0;
+int video_edge_clipping = 0;
 
 BITMAP *video_buffer = nullptr;
-int video_message_time = 0;
+BITMAP *video_base_buffer = nullptr;
+BITMAP *video_screen_buffer = nullptr;
+BITMAP *video_page = nullptr;
+BITMAP *video_status_buffer = nullptr;
+BITMAP *video_crosshair_store = nullptr;
+FONT *video_small_font = nullptr;
+unsigned char video_font_loaded = 0;
 
-int video_init(void) { return 0; }
-void video_exit(void) {}
-void video_blit(BITMAP *) {}
-void video_handle_key(int) {}
+unsigned char video_keep_palette = 0;
+unsigned char video_keep_buffer = 0;
 
-void video_message(const char *format, ...)
+// The full-screen setting of the last mode that was set.
+static unsigned char video_fullscreen_in_use = 0;
+
+// Frame buffer placement inside its base.
+enum { BASE_SIZE = 272, FRAME_X = 8, FRAME_Y = 16, FRAME_W = 256, FRAME_H = 240 };
+enum { STATUS_W = 72, STATUS_H = 128 };
+
+static int video_fail(int code, const char *text, int line)
 {
-   char text[1024];
-   va_list args;
-   va_start(args, format);
-   uvszprintf(text, sizeof text, format, args);
-   va_end(args);
-   log_printf("%s\n", text);
+   log_warning(text, line, "video");
+   return code;
+}
+
+static bool video_depth_valid(int depth)
+{
+   return depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
+}
+
+static bool video_windowed(void)
+{
+   return gfx_driver && gfx_driver->windowed;
+}
+
+// ---------------------------------------------------------------- settings
+
+static void video_load_settings(void)
+{
+   video_driver = get_config_id("video", "driver", video_driver);
+   video_screen_width = get_config_int("video", "screen_width", video_screen_width);
+   video_screen_height = get_config_int("video", "screen_height", video_screen_height);
+   video_color_depth = get_config_int("video", "color_depth", video_color_depth);
+   video_force_fullscreen = get_config_int("video", "force_fullscreen", video_force_fullscreen);
+   video_blitter_id = get_config_int("video", "blitter", video_blitter_id);
+   video_filter_list = get_config_int("video", "filter_list", video_filter_list);
+   video_stretch_width = get_config_int("video", "stretch_width", video_stretch_width);
+   video_stretch_height = get_config_int("video", "stretch_height", video_stretch_height);
+   video_brightness = get_config_int("video", "brightness", video_brightness);
+   video_display_status = get_config_int("video", "display_status", video_display_status);
+   video_enable_vsync = get_config_int("video", "enable_vsync", video_enable_vsync);
+   video_edge_clipping = get_config_int("video", "edge_clipping", video_edge_clipping);
+}
+
+static void video_save_settings(void)
+{
+   set_config_id("video", "driver", video_driver);
+   set_config_int("video", "screen_width", video_screen_width);
+   set_config_int("video", "screen_height", video_screen_height);
+   set_config_int("video", "color_depth", video_color_depth);
+   set_config_int("video", "force_fullscreen", video_force_fullscreen);
+   set_config_int("video", "blitter", video_blitter_id);
+   set_config_int("video", "filter_list", video_filter_list);
+   set_config_int("video", "stretch_width", video_stretch_width);
+   set_config_int("video", "stretch_height", video_stretch_height);
+   set_config_int("video", "brightness", video_brightness);
+   set_config_int("video", "display_status", video_display_status);
+   set_config_int("video", "enable_vsync", video_enable_vsync);
+   set_config_int("video", "edge_clipping", video_edge_clipping);
+}
+
+// ---------------------------------------------------------------- bitmaps
+
+int video_create_buffers(int width, int height)
+{
+   video_screen_buffer = create_bitmap(width, height);
+   if (!video_screen_buffer)
+      return video_fail(VIDEO_ERROR_SCREEN_BUFFER, "Couldn't create screen buffer", __LINE__);
+   clear_bitmap(video_screen_buffer);
+
+   video_page = nullptr;
+   if (gfx_capabilities & GFX_HW_VRAM_BLIT)
+      video_page = create_video_bitmap(width, height);
+
+   video_status_buffer = create_sub_bitmap(video_screen_buffer, 0, height - STATUS_H, STATUS_W, STATUS_H);
+   if (!video_status_buffer)
+      return video_fail(VIDEO_ERROR_STATUS_BUFFER, "Failed to create status buffer", __LINE__);
+
+   if (!video_keep_buffer) {
+      video_base_buffer = create_bitmap_ex(8, BASE_SIZE, BASE_SIZE);
+      video_buffer = video_base_buffer
+                        ? create_sub_bitmap(video_base_buffer, FRAME_X, FRAME_Y, FRAME_W, FRAME_H)
+                        : nullptr;
+      if (!video_base_buffer || !video_buffer)
+         return video_fail(VIDEO_ERROR_VIDEO_BUFFER, "Couldn't create video buffer", __LINE__);
+      clear_bitmap(video_base_buffer);
+   }
+
+   video_crosshair_store = create_bitmap_ex(8, 16, 16);
+   if (!video_crosshair_store)
+      return video_fail(VIDEO_ERROR_CROSSHAIR_STORE, "Possible code fault", __LINE__);
+   return 0;
+}
+
+static void video_destroy(BITMAP *&bitmap)
+{
+   if (bitmap)
+      destroy_bitmap(bitmap);
+   bitmap = nullptr;
+}
+
+void video_destroy_buffers(void)
+{
+   video_destroy(video_crosshair_store);
+   if (!video_keep_buffer) {
+      video_destroy(video_buffer);
+      video_destroy(video_base_buffer);
+   }
+   video_destroy(video_status_buffer);
+   video_destroy(video_page);
+   video_destroy(video_screen_buffer);
+}
+
+// ---------------------------------------------------------------- init and exit
+
+static void video_choose_font(void)
+{
+   const char *path = get_config_string("gui", "font", "");
+   font = (FONT *)datafile[SMALL_FONT_CLEAN].dat;
+   if (!path || ustrlen(path) <= 1 || !exists(path))
+      return;
+   FONT *loaded = load_font(path, nullptr, nullptr);
+   if (!loaded) {
+      log_warning("Font load failed", __LINE__, "video");
+      return;
+   }
+   font = loaded;
+   video_font_loaded = 1;
+}
+
+int video_init(void)
+{
+   install_int_ex(video_message_timer, SECS_TO_TIMER(1));
+
+   video_load_settings();
+
+   int driver;
+   if (video_driver != 0) {
+      driver = video_driver;
+   } else if (video_force_fullscreen) {
+      driver = GFX_AUTODETECT_FULLSCREEN;
+   } else if (desktop_color_depth() > 0) {
+      driver = GFX_AUTODETECT_WINDOWED;
+      if (video_color_depth == -1)
+         video_color_depth = desktop_color_depth();
+   } else {
+      driver = GFX_AUTODETECT;
+   }
+   if (video_color_depth == -1)
+      video_color_depth = 8;
+
+   if (!video_depth_valid(video_color_depth))
+      return video_fail(VIDEO_ERROR_DEPTH, "Invalid color depth", __LINE__);
+
+   set_color_depth(video_color_depth);
+   if (set_gfx_mode(driver, video_screen_width, video_screen_height, 0, 0) != 0)
+      return video_fail(VIDEO_ERROR_MODE, "set_gfx_mode() failed", __LINE__);
+   if (video_color_depth != 8)
+      set_color_conversion(COLORCONV_TOTAL);
+
+   int code = video_create_buffers(SCREEN_W, SCREEN_H);
+   if (code != 0)
+      return code;
+
+   if (video_keep_palette) {
+      video_set_palette(nullptr);
+   } else {
+      video_set_palette((const RGB *)datafile[MODERN_NTSC_PALETTE].dat);
+      video_palette_id = MODERN_NTSC_PALETTE;
+   }
+
+   video_set_blitter(video_blitter_id);
+   clear_bitmap(video_screen_buffer);
+
+   video_small_font = (FONT *)datafile[SMALL_FONT].dat;
+   video_choose_font();
+
+   if (video_windowed()) {
+      set_display_switch_mode(SWITCH_BACKGROUND);
+   } else {
+      set_display_switch_mode(SWITCH_AMNESIA);
+      set_display_switch_callback(SWITCH_IN, video_switch_in);
+      set_display_switch_callback(SWITCH_OUT, video_switch_out);
+   }
+   video_fullscreen_in_use = video_force_fullscreen;
+   return 0;
+}
+
+void video_exit(void)
+{
+   if (gfx_driver && !video_windowed()) {
+      remove_display_switch_callback(video_switch_in);
+      remove_display_switch_callback(video_switch_out);
+   }
+   remove_int(video_message_timer);
+   set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+
+   if (video_font_loaded) {
+      destroy_font(font);
+      font = (FONT *)datafile[SMALL_FONT_CLEAN].dat;
+      video_font_loaded = 0;
+   }
+
+   if (video_current_blitter) {
+      if (video_current_blitter->exit)
+         video_current_blitter->exit();
+      video_current_blitter = nullptr;
+   }
+
+   video_destroy_buffers();
+   video_save_settings();
+}
+
+// ---------------------------------------------------------------- mode changes
+
+// Closes and reopens the output with the frame buffer and palette kept.
+static int video_reopen(void)
+{
+   video_keep_palette = 1;
+   video_keep_buffer = 1;
+   video_exit();
+   return video_init();
+}
+
+static void video_reopen_done(void)
+{
+   video_keep_palette = 0;
+   video_keep_buffer = 0;
+   if (gui_active)
+      show_mouse(screen);
+}
+
+// The second attempt after a failed change: the caller has put the previous
+// setting back into its variable, which video_exit writes into the
+// configuration, so video_init reads it back. When that fails too there is no
+// display left to draw on: the program ends the way a failed start does.
+static void video_reopen_fallback(void)
+{
+   video_exit();
+   if (video_init() != 0) {
+      set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+      std::fputs("PANIC: Failed to restore the previous video mode!\n", stderr);
+      std::exit(1);
+   }
+}
+
+int video_reinit(void)
+{
+   int code = video_reopen();
+   if (code != 0) {
+      video_force_fullscreen = video_fullscreen_in_use;
+      video_reopen_fallback();
+   }
+   video_reopen_done();
+   return code;
+}
+
+void video_set_resolution(int width, int height)
+{
+   if (gfx_driver ? (SCREEN_W == width && SCREEN_H == height) : (width == 0 && height == 0))
+      return;
+   const int old_width = video_screen_width, old_height = video_screen_height;
+   video_screen_width = width;
+   video_screen_height = height;
+   if (video_reopen() != 0) {
+      video_screen_width = old_width;
+      video_screen_height = old_height;
+      video_reopen_fallback();
+   }
+   video_reopen_done();
+}
+
+void video_set_color_depth(int depth)
+{
+   if (video_color_depth == depth)
+      return;
+   const int old_depth = video_color_depth;
+   video_color_depth = depth;
+   if (video_reopen() != 0) {
+      video_color_depth = old_depth;
+      video_reopen_fallback();
+   }
+   video_reopen_done();
+}
+
+void video_set_driver(int driver)
+{
+   const int old_driver = gfx_driver ? gfx_driver->id : 0;
+   if (driver == old_driver)
+      return;
+   video_driver = driver;
+   if (video_reopen() != 0) {
+      // The id of the driver that ran before, not the failing one (which
+      // the configuration holds by now) nor 0.
+      video_driver = old_driver;
+      video_reopen_fallback();
+   }
+   video_reopen_done();
+}
+
+int video_get_color_depth(void) { return video_color_depth; }
+
+// ---------------------------------------------------------------- display switching
+
+void video_switch_out(void)
+{
+   if (!gui_active)
+      audio_suspend();
+}
+
+void video_switch_in(void)
+{
+   if (!gui_active)
+      audio_resume();
 }

@@ -1,13 +1,140 @@
-// Video output: display set-up, the frame buffer, presentation and messages.
+// Video output: display set-up, the frame buffer, palettes, blitters,
+// presentation and the on-screen messages.
 #pragma once
 
 #include <allegro.h>
+#include <cstdint>
 
+// ---------------------------------------------------------------- settings ("video")
+extern int video_driver;
+extern int video_screen_width;
+extern int video_screen_height;
+extern int video_color_depth;
+extern unsigned char video_force_fullscreen;
+extern int video_blitter_id;
+extern int video_filter_list;
+extern int video_stretch_width;
+extern int video_stretch_height;
+extern int video_brightness;
+extern unsigned char video_display_status;
+extern unsigned char video_enable_vsync;
+extern int video_edge_clipping;
+
+enum {
+   VIDEO_FILTER_SCANLINES_25 = 1,
+   VIDEO_FILTER_SCANLINES_50 = 2,
+   VIDEO_FILTER_SCANLINES_100 = 4
+};
+enum { VIDEO_EDGE_CLIP_HORIZONTAL = 1, VIDEO_EDGE_CLIP_VERTICAL = 2 };
+
+// Error codes of video_init.
+enum {
+   VIDEO_ERROR_DEPTH = 1,
+   VIDEO_ERROR_MODE = 2,
+   VIDEO_ERROR_SCREEN_BUFFER = 3,
+   VIDEO_ERROR_STATUS_BUFFER = 4,
+   VIDEO_ERROR_VIDEO_BUFFER = 5,
+   VIDEO_ERROR_CROSSHAIR_STORE = 6
+};
+
+// ---------------------------------------------------------------- bitmaps and fonts
+// The frame buffer: 256 x 240, one byte per pixel holding the NES colour
+// index plus one (0 is blank). A view into the 272 x 272 base at (8, 16).
 extern BITMAP *video_buffer;
-extern int video_message_time;
+extern BITMAP *video_base_buffer;
+extern BITMAP *video_screen_buffer;
+extern BITMAP *video_page;
+extern BITMAP *video_status_buffer;
+extern BITMAP *video_crosshair_store;
+extern FONT *video_small_font;
+extern unsigned char video_font_loaded;
+
+extern unsigned char video_keep_palette;
+extern unsigned char video_keep_buffer;
 
 int video_init(void);
 void video_exit(void);
-void video_blit(BITMAP *target);
+int video_reinit(void);
+void video_set_resolution(int width, int height);
+void video_set_color_depth(int depth);
+void video_set_driver(int driver);
+int video_get_color_depth(void);
+void video_switch_out(void);
+void video_switch_in(void);
+
+// The bitmaps that every frame passes through, for a screen of the given
+// size at the depth in effect (steps of video_init; used alone by the tests).
+int video_create_buffers(int width, int height);
+void video_destroy_buffers(void);
+
+// ---------------------------------------------------------------- palettes
+extern PALETTE video_palette;
+extern const RGB *last_palette;
+extern uint16_t rgb_table[64 * 64 * 64];
+extern COLOR_MAP video_trans_map;
+extern int video_palette_id;
+
+void video_set_palette(const RGB *palette);
 void video_handle_key(int key);
+void video_set_palette_id(int id);
+int video_get_palette_id(void);
+int video_create_color(int red, int green, int blue);
+int video_create_dithered_color(int red, int green, int blue, int x, int y);
+int video_create_gradient(int from, int to, int steps, int x, int y);
+
+// ---------------------------------------------------------------- presentation
+enum { VIDEO_MESSAGE_LINES = 10, VIDEO_MESSAGE_SIZE = 1024 };
+
+extern char video_message_history[VIDEO_MESSAGE_LINES][VIDEO_MESSAGE_SIZE];
+// Milliseconds the history stays on screen; the message timer lowers it once
+// a second from Allegro's timer thread (through atomic operations).
+extern int video_message_time;
+
+void video_blit(BITMAP *target);
 void video_message(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void video_message_timer(void);
+void video_apply_filters(void);
+void video_set_filter_list(int flags);
+int video_get_filter_list(void);
+// The top row of the message area for a screen of the given size.
+int video_message_area_top(int width, int height);
+
+// ---------------------------------------------------------------- blitters
+struct video_blitter {
+   void (*init)(BITMAP *src, BITMAP *dest);
+   void (*exit)(void);
+   void (*blit)(BITMAP *src, BITMAP *dest, int x, int y);
+};
+
+enum {
+   BLITTER_AUTOMATIC = -1,
+   BLITTER_NORMAL = 0,
+   BLITTER_DES = 1,
+   BLITTER_INTERPOLATED_2X = 2,
+   BLITTER_2XSCL = 3,
+   BLITTER_DESII = 4,
+   BLITTER_SUPER_2XSCL = 5,
+   BLITTER_ULTRA_2XSCL = 6,
+   BLITTER_HQ2X = 7,
+   BLITTER_NTSC = 8,
+   BLITTER_INTERPOLATED_3X = 9,
+   BLITTER_HQ3X = 10,
+   BLITTER_HQ4X = 11,
+   BLITTER_STRETCHED = 12,
+   BLITTER_COUNT = 13
+};
+
+// By id; a null entry is a blitter not built into this program.
+extern const video_blitter *const video_blitters[BLITTER_COUNT];
+extern const char *const video_blitter_names[BLITTER_COUNT];
+extern const video_blitter *video_current_blitter;
+extern int video_blit_x;
+extern int video_blit_y;
+
+void video_set_blitter(int id);
+int video_get_blitter(void);
+// The automatic choice for a screen of the given size.
+int video_automatic_blitter(int width, int height);
+// The size test of the enlarging blitters: true when dest is large enough;
+// otherwise draws the notice into dest and returns false.
+bool video_blitter_size_ok(BITMAP *dest, int min_width, int min_height);

@@ -1,0 +1,253 @@
+// Frame presentation: edge clipping, the light-gun crosshair, the blitter,
+// scanlines, the status overlay and the on-screen message history, then the
+// copy to the screen. Also the message service and its countdown timer.
+#include <atomic>
+#include <cstdarg>
+
+#include "core/cpu.h"
+#include "core/input.h"
+#include "core/log.h"
+#include "core/main.h"
+#include "gui/gui.h"
+#include "sound/audio.h"
+#include "video/data.h"
+#include "video/video.h"
+
+char video_message_history[VIDEO_MESSAGE_LINES][VIDEO_MESSAGE_SIZE];
+int video_message_time = 0;
+
+enum { CLIP_BORDER = 13 };
+
+// Overlay colours.
+static int video_white(void) { return palette_color[33]; }
+static int video_shadow(void) { return palette_color[0]; }
+static int video_grey(int level) { return video_create_color(level, level, level); }
+
+static int video_message_time_now(void)
+{
+   return std::atomic_ref<int>(video_message_time).load();
+}
+
+static bool video_chat_open(void) { return (input_mode & INPUT_MODE_CHAT) != 0; }
+
+// ---------------------------------------------------------------- frame steps
+
+static void video_clip_edges(BITMAP *frame)
+{
+   const int w = frame->w, h = frame->h;
+   if (video_edge_clipping & VIDEO_EDGE_CLIP_HORIZONTAL) {
+      rectfill(frame, 0, 0, CLIP_BORDER - 1, h - 1, 0);
+      rectfill(frame, w - CLIP_BORDER, 0, w - 1, h - 1, 0);
+   }
+   if (video_edge_clipping & VIDEO_EDGE_CLIP_VERTICAL) {
+      rectfill(frame, 0, 0, w - 1, CLIP_BORDER - 1, 0);
+      rectfill(frame, 0, h - CLIP_BORDER, w - 1, h - 1, 0);
+   }
+}
+
+void video_apply_filters(void)
+{
+   BITMAP *dest = video_screen_buffer;
+   int color;
+   if (video_filter_list & VIDEO_FILTER_SCANLINES_100) {
+      color = 0;
+   } else if (video_filter_list & VIDEO_FILTER_SCANLINES_50) {
+      set_trans_blender(0, 0, 0, 127);
+      drawing_mode(DRAW_MODE_TRANS, nullptr, 0, 0);
+      color = makecol(0, 0, 0);
+   } else if (video_filter_list & VIDEO_FILTER_SCANLINES_25) {
+      set_trans_blender(0, 0, 0, 63);
+      drawing_mode(DRAW_MODE_TRANS, nullptr, 0, 0);
+      color = makecol(0, 0, 0);
+   } else {
+      return;
+   }
+   for (int y = 0; y < dest->h; y += 2)
+      hline(dest, video_blit_x, y, dest->w, color);
+   solid_mode();
+}
+
+static void video_shadowed_text(BITMAP *dest, FONT *f, int x, int y, int color, const char *text)
+{
+   textout_ex(dest, f, text, x + 1, y + 1, video_shadow(), -1);
+   textout_ex(dest, f, text, x, y, color, -1);
+}
+
+static void video_draw_status(BITMAP *dest)
+{
+   const int h = dest->h;
+   char text[64];
+   FONT *f = video_small_font;
+   video_shadowed_text(dest, f, 16, h - 114, video_white(), "Video:");
+   video_shadowed_text(dest, f, 16, h - 82, video_white(), "Audio:");
+   video_shadowed_text(dest, f, 16, h - 50, video_white(), "Core:");
+   uszprintf(text, sizeof text, "%02d FPS", video_fps);
+   video_shadowed_text(dest, f, 20, h - 100, video_white(), text);
+   if (audio_enable_output)
+      uszprintf(text, sizeof text, "%02d FPS", audio_fps);
+   else
+      ustrzcpy(text, sizeof text, "Disabled");
+   video_shadowed_text(dest, f, 20, h - 68, video_white(), text);
+   uszprintf(text, sizeof text, "%02d Hz", core_hertz);
+   video_shadowed_text(dest, f, 20, h - 36, video_white(), text);
+   uszprintf(text, sizeof text, "PC: $%04X", cpu_current ? cpu_current->pc : 0);
+   video_shadowed_text(dest, f, 20, h - 22, video_white(), text);
+}
+
+// Sum of the heights of the ten slots, two rows for one too wide to fit.
+static int video_history_height(int width)
+{
+   const int th = text_height(font);
+   int sum = 0;
+   for (int i = 0; i < VIDEO_MESSAGE_LINES; i++)
+      sum += text_length(font, video_message_history[i]) > width - 8 ? 2 * (th + 1) : th + 1;
+   return sum;
+}
+
+int video_message_area_top(int width, int height)
+{
+   return height - video_history_height(width) - text_height(font) - 10;
+}
+
+static void video_draw_messages(BITMAP *dest)
+{
+   const int W = dest->w, H = dest->h;
+   const int th = text_height(font);
+   const int S = video_history_height(W);
+   const int y0 = H - S - th - 10;
+   const int white = video_white(), shadow = video_shadow();
+
+   if (video_chat_open()) {
+      drawing_mode(DRAW_MODE_TRANS, nullptr, 0, 0);
+      rectfill(dest, 0, y0, W - 1, H - 1, video_grey(127));
+      solid_mode();
+      rect(dest, 0, y0, W - 1, H - 1, white);
+      hline(dest, 3, y0 + 1, W - 2, shadow);
+      hline(dest, 0, H - th - 6, W - 2, white);
+      hline(dest, 3, H - th - 5, W - 2, shadow);
+   }
+
+   const int space = text_length(font, " ");
+   const int light = video_grey(191);
+   int y = H - S - th - 7;
+   for (int slot = 0; slot < VIDEO_MESSAGE_LINES; slot++) {
+      char words[VIDEO_MESSAGE_SIZE];
+      ustrzcpy(words, sizeof words, video_message_history[slot]);
+      const int color = slot == VIDEO_MESSAGE_LINES - 1 ? white : light;
+      int x = 4;
+      char *last = nullptr;
+      for (char *word = ustrtok_r(words, " ", &last); word; word = ustrtok_r(nullptr, " ", &last)) {
+         const int w = text_length(font, word);
+         if (x + w > W - 5) {
+            x = 9;
+            y += th + 1;
+         }
+         textout_ex(dest, font, word, x + 1, y + 1, shadow, -1);
+         textout_ex(dest, font, word, x, y, color, -1);
+         x += w + space + 1;
+      }
+      y += th + 1;
+   }
+
+   if (video_chat_open()) {
+      const int length = ustrlen(chat_text);
+      const char *visible = chat_text + uoffset(chat_text, chat_scroll < length ? chat_scroll : length);
+      textout_ex(dest, font, visible, 5, H - th - 2, shadow, -1);
+      textout_ex(dest, font, visible, 4, H - th - 3, white, -1);
+      const int w = text_length(font, visible);
+      hline(dest, w + 6, H - 3, w + 11, shadow);
+      hline(dest, w + 5, H - 4, w + 10, white);
+   }
+}
+
+static void video_present(BITMAP *target)
+{
+   BITMAP *buffer = video_screen_buffer;
+   if (video_page) {
+      acquire_bitmap(video_page);
+      blit(buffer, video_page, 0, 0, 0, 0, buffer->w, buffer->h);
+      release_bitmap(video_page);
+      if (video_enable_vsync)
+         vsync();
+      blit(video_page, target, 0, 0, 0, 0, buffer->w, buffer->h);
+   } else {
+      acquire_bitmap(target);
+      if (video_enable_vsync)
+         vsync();
+      blit(buffer, target, 0, 0, 0, 0, buffer->w, buffer->h);
+      release_bitmap(target);
+   }
+}
+
+void video_blit(BITMAP *target)
+{
+   if (!target)
+      log_assertion_failed(__LINE__, "video");
+   if (!rom_is_loaded || !video_buffer || !video_screen_buffer || !video_current_blitter)
+      return;
+
+   video_clip_edges(video_buffer);
+
+   const bool crosshair = input_enable_zapper && !gui_active;
+   const int gun_x = input_zapper_x - 7, gun_y = input_zapper_y - 7;
+   if (crosshair) {
+      blit(video_buffer, video_crosshair_store, gun_x, gun_y, 0, 0, 16, 16);
+      masked_blit((BITMAP *)datafile[GUN_SPRITE].dat, video_buffer, 0, 0, gun_x, gun_y, 16, 16);
+   }
+
+   video_current_blitter->blit(video_buffer, video_screen_buffer, video_blit_x, video_blit_y);
+
+   if (crosshair)
+      blit(video_crosshair_store, video_buffer, 0, 0, gun_x, gun_y, 16, 16);
+
+   video_apply_filters();
+
+   if (video_display_status && !gui_active)
+      video_draw_status(video_screen_buffer);
+
+   if ((video_message_time_now() > 0 || video_chat_open()) && !gui_active)
+      video_draw_messages(video_screen_buffer);
+
+   video_present(target);
+
+   if ((video_message_time_now() > 0 || video_chat_open()) && !gui_active) {
+      const int top = video_message_area_top(video_screen_buffer->w, video_screen_buffer->h);
+      rectfill(video_screen_buffer, 0, top, video_screen_buffer->w - 1, video_screen_buffer->h - 1,
+               video_shadow());
+   }
+   clear_to_color(video_status_buffer, 0);
+}
+
+// ---------------------------------------------------------------- messages
+
+void video_message(const char *format, ...)
+{
+   char text[VIDEO_MESSAGE_SIZE];
+   va_list args;
+   va_start(args, format);
+   uvszprintf(text, sizeof text, format, args);
+   va_end(args);
+
+   for (int i = 1; i < VIDEO_MESSAGE_LINES; i++)
+      ustrzcpy(video_message_history[i - 1], VIDEO_MESSAGE_SIZE, video_message_history[i]);
+   ustrzcpy(video_message_history[VIDEO_MESSAGE_LINES - 1], VIDEO_MESSAGE_SIZE, text);
+
+   log_printf("%s\n", text);
+}
+
+void video_message_timer(void)
+{
+   std::atomic_ref<int> time(video_message_time);
+   if (time.load() > 0)
+      time.fetch_sub(1000);
+}
+END_OF_FUNCTION(video_message_timer)
+
+void video_set_filter_list(int flags)
+{
+   video_filter_list = flags;
+   if (video_screen_buffer)
+      clear_bitmap(video_screen_buffer);
+}
+
+int video_get_filter_list(void) { return video_filter_list; }
