@@ -1,7 +1,8 @@
-// The $6000-protocol runner. Until the cartridge loader and the board table
-// handle an image, it is mapped here by a small test-only loader: NROM
-// (16 or 32 KB of programme ROM at $8000) and the programme-bank half of
-// MMC1, with the console's work RAM at $6000.
+// The $6000-protocol runner. An image goes through the cartridge loader and
+// the machine start when the board table knows its board; otherwise it is
+// mapped here by a small test-only loader: NROM (16 or 32 KB of programme ROM
+// at $8000) and the programme-bank half of MMC1, with the console's work RAM
+// at $6000.
 #include "rom_harness.h"
 
 #include <cstdio>
@@ -13,10 +14,30 @@
 #include "core/main.h"
 #include "core/ppu.h"
 #include "core/rom.h"
+#include "mmc/mmc.h"
 
 namespace {
 
 std::vector<uint8_t> harness_prg;
+bool harness_uses_loader = false;
+
+// The machine's own loader and start, for boards the table supports.
+bool harness_real_loader(const std::string &path)
+{
+   if (rom_load(path.c_str(), &global_rom) != 0)
+      return false;
+   if (!global_rom.mapper) {
+      rom_free(&global_rom);
+      return false;
+   }
+   rom_is_loaded = 1;
+   if (machine_init() != 0) {
+      rom_is_loaded = 0;
+      return false;
+   }
+   harness_uses_loader = true;
+   return true;
+}
 
 // MMC1's programme side: a five-write serial port, control and bank registers.
 struct harness_mmc1 {
@@ -142,11 +163,16 @@ bool rom_harness_start(const std::string &path, std::string *error)
    rom_harness_stop();
    machine_render_frame = 0;
    machine_type = MACHINE_TYPE_NTSC;
+   if (harness_real_loader(path))
+      return true;
    return harness_test_loader(path, error);
 }
 
 void rom_harness_stop(void)
 {
+   if (harness_uses_loader)
+      rom_free(&global_rom);
+   harness_uses_loader = false;
    harness_prg.clear();
    rom_is_loaded = 0;
 }
