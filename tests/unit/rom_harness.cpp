@@ -132,6 +132,9 @@ bool harness_test_loader(const std::string &path, std::string *error)
 
    harness_prg.assign(image.begin() + prg_start, image.begin() + prg_start + prg_size);
 
+   // No battery, no trainer, no patch list: nothing is read from or written
+   // to disk on the cartridge's behalf.
+   global_rom = rom();
    rom_is_loaded = 0;
    cpu_build_memory_map();
    if (mapper == 0) {
