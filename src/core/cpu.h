@@ -114,7 +114,9 @@ void cpu_reset(void);
 void cpu_reset_registers(cpu_context *context);
 void cpu_exit(void);
 
-// Interrupts.
+// Interrupts. Raising enters the handler at once when the line may be taken,
+// so it is done between runs (the frame loop, the board hooks, the sound
+// unit's frame); releasing a line is safe from a register handler too.
 void cpu_raise_interrupt(int type);
 void cpu_clear_interrupt(int type);
 void cpu_interrupt(cpu_context *context, int type);

@@ -454,3 +454,27 @@ TEST_F(CpuRun, HandlersSeeTheCounterAfterTheBaseCost)
 }
 
 } // namespace
+
+namespace {
+
+// A handler that takes time of its own, as the sprite DMA does.
+void slow_write(uint16_t address, uint8_t value)
+{
+   cpu_test_traced_write(address, value);
+   cpu_state.cycle_counter += 1542;
+}
+
+TEST_F(CpuRun, TimeAHandlerAddsIsKeptAndEndsTheBudget)
+{
+   cpu_write_handlers[10] = slow_write;
+   poke(0x8000, {0x8D, 0x14, 0x50, 0xEA});  // STA $5014; NOP
+   at(0x8000);
+   const uint32_t before = cpu_state.cycle_counter;
+   cpu_state.cycle_target = before + 100;
+   cpu_run(&cpu_state);
+   // The store ran past the whole budget: the NOP waits for the next one.
+   EXPECT_EQ(cpu_state.pc, 0x8003);
+   EXPECT_EQ(cpu_state.cycle_counter - before, 12u + 1542u);
+}
+
+} // namespace
