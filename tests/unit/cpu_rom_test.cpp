@@ -62,7 +62,10 @@ TEST_P(CpuRomNeedsUndocumented, StopsOnTheFirstUnimplementedOpcode)
    char line[80];
    std::snprintf(line, sizeof line, "[QV2A03] Unrecognized instruction: $%02X at PC=$%04X\n", GetParam().opcode,
                  cpu_state.pc);
-   EXPECT_EQ(printed, line) << "reported once, not on every fetch";
+   // Reported once, not on every fetch (the loader's own line may precede it).
+   size_t first = printed.find("[QV2A03]");
+   ASSERT_NE(first, std::string::npos) << printed;
+   EXPECT_EQ(printed.substr(first), line) << printed;
 }
 
 INSTANTIATE_TEST_SUITE_P(
