@@ -1,56 +1,442 @@
-// Minimal processor: the interpreter and the memory map are not built yet, so
-// a run simply consumes its budget.
+// The 2A03's memory map, cheat patches, interrupt lines, power-on and reset,
+// and the processor section of machine states.
 #include "core/cpu.h"
+
+#include <cstring>
+
+#include "core/crc.h"
+#include "core/input.h"
+#include "core/main.h"
+#include "core/ppu.h"
+#include "core/rom.h"
+#include "core/save.h"
+#include "sound/papu.h"
 
 cpu_context cpu_state;
 cpu_context *cpu_current = nullptr;
 
 uint8_t cpu_memory[65536];
 uint8_t cpu_work_ram[8192];
+uint8_t cpu_scratch_read[8192];
+uint8_t cpu_scratch_write[8192];
+
+#define CPU_PAGES_4(x) x, x, x, x
+#define CPU_PAGES_32(x) CPU_PAGES_4(x), CPU_PAGES_4(x), CPU_PAGES_4(x), CPU_PAGES_4(x), \
+                        CPU_PAGES_4(x), CPU_PAGES_4(x), CPU_PAGES_4(x), CPU_PAGES_4(x)
 
 uint8_t *cpu_read_pages[CPU_PAGE_COUNT];
 uint8_t *cpu_write_pages[CPU_PAGE_COUNT];
-cpu_read_handler cpu_read_handlers[CPU_PAGE_COUNT];
-cpu_write_handler cpu_write_handlers[CPU_PAGE_COUNT];
+// Until the map is built every page goes to the default handlers, which read
+// 0 and drop writes while the page has no pointer.
+cpu_read_handler cpu_read_handlers[CPU_PAGE_COUNT] = {CPU_PAGES_32(cpu_read_mapped)};
+cpu_write_handler cpu_write_handlers[CPU_PAGE_COUNT] = {CPU_PAGES_32(cpu_write_mapped)};
 int8_t cpu_patch_delta[65536];
 
 cpu_patch cpu_patches[CPU_MAX_PATCHES];
 int cpu_patch_count = 0;
 
-uint8_t cpu_scratch_read[8192];
-uint8_t cpu_scratch_write[8192];
+uint32_t cpu_line_mark = 0;
 
-int cpu_line_mark = 0;
+// A line budget is 341 dots; an instruction, a sprite DMA or the sound unit's
+// sample fetches may run the counter past its target by a few thousand dots.
+// A state whose gap lies outside this window cannot come from a running
+// machine.
+static const int32_t CPU_MAX_DOTS_AHEAD = 341;
+static const int32_t CPU_MAX_DOTS_BEHIND = 8192;
+
+// ---------------------------------------------------------------- the map
 
 int cpu_read_mapped(uint16_t address)
 {
-   return (uint8_t)(cpu_read_pages[address >> 11][address] + cpu_patch_delta[address]);
+   const uint8_t *page = cpu_read_pages[address >> 11];
+   if (!page)
+      return 0;
+   return static_cast<uint8_t>(page[address] + cpu_patch_delta[address]);
 }
-void cpu_write_mapped(uint16_t address, uint8_t value) { cpu_write_pages[address >> 11][address] = value; }
-// Patches are not armed yet.
-void cpu_patch_rearm(uint16_t) {}
 
-void cpu_build_memory_map(void) {}
-int cpu_init(void) { cpu_current = &cpu_state; return 0; }
-void cpu_reset(void) { cpu_state.cycle_target = cpu_state.cycle_counter; }
-void cpu_exit(void) {}
-void cpu_raise_interrupt(int) {}
+void cpu_write_mapped(uint16_t address, uint8_t value)
+{
+   uint8_t *page = cpu_write_pages[address >> 11];
+   if (page)
+      page[address] = value;
+}
+
+uint8_t cpu_read(uint16_t address)
+{
+   const unsigned page = address >> 11;
+   if (const uint8_t *pointer = cpu_read_pages[page])
+      return static_cast<uint8_t>(pointer[address] + cpu_patch_delta[address]);
+   return static_cast<uint8_t>(cpu_read_handlers[page](address));
+}
+
+void cpu_write(uint16_t address, uint8_t value)
+{
+   const unsigned page = address >> 11;
+   if (uint8_t *pointer = cpu_write_pages[page])
+      pointer[address] = value;
+   else
+      cpu_write_handlers[page](address, value);
+}
+
+int cpu_read_ppu_port(uint16_t address) { return ppu_read(address) & 0xFF; }
+
+void cpu_write_ppu_port(uint16_t address, uint8_t value) { ppu_write(address, value); }
+
+int cpu_read_io_port(uint16_t address)
+{
+   if (address == 0x4014)
+      return ppu_read(address) & 0xFF;
+   if (address <= 0x4013 || address == 0x4015)
+      return papu_read(address);
+   if (address == 0x4016 || address == 0x4017)
+      return input_read(address) & 0xFF;
+   return 0;
+}
+
+void cpu_write_io_port(uint16_t address, uint8_t value)
+{
+   if (address == 0x4014)
+      ppu_write(address, value);
+   else if (address <= 0x4013 || address == 0x4015)
+      papu_write(address, value);
+   else if (address == 0x4016 || address == 0x4017)
+      input_write(address, value);
+}
+
+static void cpu_map_page(unsigned page, uint8_t *read_area, uint8_t *write_area)
+{
+   const unsigned base = page * CPU_PAGE_SIZE;
+   cpu_read_pages[page] = cpu_bias_pointer(read_area, base);
+   cpu_read_handlers[page] = cpu_read_mapped;
+   cpu_patch_rearm(static_cast<uint16_t>(base));
+   cpu_write_pages[page] = cpu_bias_pointer(write_area, base);
+   cpu_write_handlers[page] = cpu_write_mapped;
+}
+
+void cpu_map_work_ram(void)
+{
+   for (unsigned page = 12; page < 16; page++) {
+      cpu_read_pages[page] = cpu_bias_pointer(cpu_work_ram, 0x6000);
+      cpu_read_handlers[page] = cpu_read_mapped;
+      cpu_patch_rearm(static_cast<uint16_t>(page * CPU_PAGE_SIZE));
+   }
+   for (unsigned page = 12; page < 16; page++) {
+      cpu_write_pages[page] = cpu_bias_pointer(cpu_work_ram, 0x6000);
+      cpu_write_handlers[page] = cpu_write_mapped;
+   }
+}
+
+static int cpu_patches_in_use(void)
+{
+   if (cpu_patch_count < 0)
+      return 0;
+   return cpu_patch_count > CPU_MAX_PATCHES ? CPU_MAX_PATCHES : cpu_patch_count;
+}
+
+void cpu_patch_rearm(uint16_t page_base)
+{
+   const unsigned base = page_base & 0xF800;
+   const int count = cpu_patches_in_use();
+   for (int i = 0; i < count; i++) {
+      cpu_patch &patch = cpu_patches[i];
+      if (!patch.enabled || patch.address < base || patch.address > base + 0x7FF)
+         continue;
+      if (patch.active) {
+         patch.active = 0;
+         cpu_patch_delta[patch.address] = 0;
+      }
+      if (cpu_read(patch.address) == patch.match_value) {
+         patch.active = 1;
+         cpu_patch_delta[patch.address] = static_cast<int8_t>(patch.value - patch.match_value);
+      }
+   }
+}
+
+static void cpu_compute_checksums(void)
+{
+   global_rom.trainer_checksum = 0;
+   if ((global_rom.header_flags_6 & 0x04) && global_rom.trainer_data)
+      global_rom.trainer_checksum = crc32_compute(global_rom.trainer_data, 512);
+   global_rom.prg_checksum = 0;
+   if (global_rom.prg_data && global_rom.prg_bank_count > 0)
+      global_rom.prg_checksum =
+         crc32_compute(global_rom.prg_data, 16384u * static_cast<unsigned>(global_rom.prg_bank_count));
+}
+
+void cpu_build_memory_map(void)
+{
+   if (rom_is_loaded)
+      save_read_patches();
+   std::memset(cpu_patch_delta, 0, sizeof cpu_patch_delta);
+
+   for (unsigned page = 0; page < CPU_PAGE_COUNT; page++)
+      cpu_map_page(page, cpu_scratch_read, cpu_scratch_write);
+   for (unsigned page = 0; page < 4; page++)
+      cpu_map_page(page, cpu_memory, cpu_memory);
+   cpu_map_work_ram();
+
+   for (unsigned page = 4; page < 8; page++) {
+      cpu_read_pages[page] = nullptr;
+      cpu_write_pages[page] = nullptr;
+      cpu_read_handlers[page] = cpu_read_ppu_port;
+      cpu_write_handlers[page] = cpu_write_ppu_port;
+   }
+   cpu_read_pages[8] = nullptr;
+   cpu_write_pages[8] = nullptr;
+   cpu_read_handlers[8] = cpu_read_io_port;
+   cpu_write_handlers[8] = cpu_write_io_port;
+
+   cpu_compute_checksums();
+}
+
+// ---------------------------------------------------------------- flags
+
+uint8_t cpu_pack_flags(const cpu_context *context, bool break_flag)
+{
+   uint8_t p = 0x20;
+   p |= context->n_value & 0x80;
+   if (context->v_flag)
+      p |= 0x40;
+   if (break_flag)
+      p |= 0x10;
+   if (context->d_flag)
+      p |= 0x08;
+   if (context->i_flag)
+      p |= 0x04;
+   if (context->z_value == 0)
+      p |= 0x02;
+   if (context->c_flag)
+      p |= 0x01;
+   return p;
+}
+
+void cpu_unpack_flags(cpu_context *context, uint8_t p)
+{
+   context->n_value = p & 0x80;
+   context->v_flag = p & 0x40;
+   context->d_flag = p & 0x08;
+   context->i_flag = p & 0x04;
+   context->z_value = (p & 0x02) ? 0 : 1;
+   context->c_flag = p & 0x01;
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+int cpu_init(void)
+{
+   std::memset(cpu_memory, 0, sizeof cpu_memory);
+   std::memset(cpu_work_ram, 0, sizeof cpu_work_ram);
+   if ((global_rom.header_flags_6 & 0x04) && global_rom.trainer_data)
+      std::memcpy(cpu_work_ram + 0x1000, global_rom.trainer_data, 512);
+   cpu_current = &cpu_state;
+   if (global_rom.has_battery)
+      save_read_sram();
+   cpu_state.report_unrecognized = 1;
+   std::memset(cpu_scratch_read, 0, sizeof cpu_scratch_read);
+   std::memset(cpu_scratch_write, 0, sizeof cpu_scratch_write);
+   return 0;
+}
+
+void cpu_reset_registers(cpu_context *context)
+{
+   cpu_build_cycle_table();
+   context->a = context->x = context->y = 0;
+   context->c_flag = context->d_flag = context->v_flag = 0;
+   context->n_value = 0;
+   context->i_flag = 1;
+   context->z_value = 0;
+   context->s = 0xFF;
+   context->pc = static_cast<uint16_t>(cpu_read(0xFFFC) | (cpu_read(0xFFFD) << 8));
+   context->irq_lines = 0;
+   context->irq_delayed = 0;
+   context->halted = 0;
+   context->cycle_target = context->cycle_counter;
+   cpu_forget_unrecognized();
+}
+
+void cpu_reset(void)
+{
+   save_write_sram();
+   cpu_reset_registers(&cpu_state);
+}
+
+void cpu_exit(void)
+{
+   save_write_sram();
+   save_write_patches();
+}
+
+// ---------------------------------------------------------------- interrupts
+
+static bool cpu_is_interrupt_type(int type)
+{
+   return type >= CPU_INTERRUPT_NMI && type <= CPU_INTERRUPT_LAST;
+}
+
+void cpu_interrupt(cpu_context *context, int type)
+{
+   if (context->halted || !cpu_is_interrupt_type(type))
+      return;
+   if (type >= CPU_INTERRUPT_IRQ)
+      context->irq_lines |= 1u << (type - CPU_INTERRUPT_IRQ);
+   if (type != CPU_INTERRUPT_NMI && (context->irq_lines == 0 || context->i_flag))
+      return;
+
+   context->cycle_counter += 21;
+   uint8_t *stack = cpu_memory + 0x100;
+   stack[context->s--] = static_cast<uint8_t>(context->pc >> 8);
+   stack[context->s--] = static_cast<uint8_t>(context->pc);
+   stack[context->s--] = cpu_pack_flags(context, false);
+
+   uint16_t vector = 0xFFFA;
+   if (type != CPU_INTERRUPT_NMI) {
+      context->irq_lines &= ~1u;
+      context->i_flag = 1;
+      vector = 0xFFFE;
+   }
+   context->pc = static_cast<uint16_t>(cpu_read(vector) | (cpu_read(vector + 1) << 8));
+}
+
+void cpu_release_line(cpu_context *context, int type)
+{
+   if (type > CPU_INTERRUPT_IRQ && type <= CPU_INTERRUPT_LAST)
+      context->irq_lines &= ~(1u << (type - CPU_INTERRUPT_IRQ));
+}
+
+void cpu_raise_interrupt(int type) { cpu_interrupt(&cpu_state, type); }
+
+void cpu_clear_interrupt(int type)
+{
+   if (type == CPU_INTERRUPT_NMI || type == CPU_INTERRUPT_IRQ)
+      return;
+   cpu_release_line(&cpu_state, type);
+}
+
+// ---------------------------------------------------------------- cycles
+
 void cpu_mark_line_start(void) { cpu_line_mark = cpu_state.cycle_target; }
 
-void cpu_run(cpu_context *context)
+int cpu_cycles_into_line(void)
 {
-   if (context->cycle_target - context->cycle_counter > 0)
-      context->cycle_counter = context->cycle_target;
+   return static_cast<int32_t>(cpu_state.cycle_counter - cpu_line_mark) / 3;
 }
-// An empty chunk stands in for the section.
+
+// The processor-cycle count handed out by cpu_get_cycles follows the dot
+// counter by its signed steps, so it does not jump when the 32-bit dot
+// counter wraps (2^32 is not a multiple of 3).
+static uint32_t cpu_cycles_seen = 0;
+static int64_t cpu_cycles_dots = 0;
+
+static void cpu_cycles_resync(void)
+{
+   cpu_cycles_seen = cpu_state.cycle_counter;
+   cpu_cycles_dots = cpu_state.cycle_counter;
+}
+
+int cpu_get_cycles(int rebase)
+{
+   cpu_cycles_dots += static_cast<int32_t>(cpu_state.cycle_counter - cpu_cycles_seen);
+   cpu_cycles_seen = cpu_state.cycle_counter;
+
+   int64_t dots = cpu_cycles_dots;
+   int64_t cycles = dots >= 0 ? dots / 3 : -((-dots + 2) / 3);
+   int result = static_cast<int>(static_cast<uint32_t>(cycles));
+
+   if (rebase) {
+      cpu_state.cycle_target -= cpu_state.cycle_counter;
+      cpu_state.cycle_counter = 0;
+      cpu_cycles_resync();
+   }
+   return result;
+}
+
+// ---------------------------------------------------------------- state
+
+enum {
+   CPU_STATE_RAM = 20,
+   CPU_STATE_WORK_RAM = CPU_STATE_RAM + 2048,
+   CPU_STATE_SIZE = CPU_STATE_WORK_RAM + 8192
+};
+
+static_assert(CPU_STATE_SIZE == 10260, "processor chunk size");
+
+static void cpu_put16(uint8_t *out, unsigned value)
+{
+   out[0] = static_cast<uint8_t>(value);
+   out[1] = static_cast<uint8_t>(value >> 8);
+}
+
+static void cpu_put32(uint8_t *out, uint32_t value)
+{
+   for (int i = 0; i < 4; i++)
+      out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+static uint32_t cpu_get32(const uint8_t *in)
+{
+   return in[0] | (in[1] << 8) | (in[2] << 16) | (static_cast<uint32_t>(in[3]) << 24);
+}
+
 bool cpu_save_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
-   return chunk && pack_fclose_chunk(chunk);
+   if (!file)
+      return false;
+   static uint8_t chunk_data[CPU_STATE_SIZE];
+   const cpu_context &c = cpu_state;
+   cpu_put16(chunk_data + 0, c.pc);
+   chunk_data[2] = c.a;
+   chunk_data[3] = c.x;
+   chunk_data[4] = c.y;
+   chunk_data[5] = c.s;
+   chunk_data[6] = cpu_pack_flags(&c, true);
+   cpu_put32(chunk_data + 7, c.cycle_target);
+   cpu_put32(chunk_data + 11, c.cycle_counter);
+   cpu_put32(chunk_data + 15, c.irq_lines);
+   chunk_data[19] = c.halted;
+   std::memcpy(chunk_data + CPU_STATE_RAM, cpu_memory, 2048);
+   std::memcpy(chunk_data + CPU_STATE_WORK_RAM, cpu_work_ram, 8192);
+
+   PACKFILE *chunk = pack_fopen_chunk(file, 0);
+   if (!chunk)
+      return false;
+   bool ok = pack_fwrite(chunk_data, CPU_STATE_SIZE, chunk) == CPU_STATE_SIZE && !pack_ferror(chunk);
+   ok = pack_fclose_chunk(chunk) != nullptr && ok;
+   return ok && !pack_ferror(file);
 }
 
 bool cpu_load_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
-   return chunk && pack_fclose_chunk(chunk);
+   if (!file)
+      return false;
+   PACKFILE *chunk = pack_fopen_chunk(file, 0);
+   if (!chunk)
+      return false;
+   static uint8_t chunk_data[CPU_STATE_SIZE];
+   bool ok = pack_fread(chunk_data, CPU_STATE_SIZE, chunk) == CPU_STATE_SIZE;
+   ok = pack_fclose_chunk(chunk) != nullptr && ok;
+   if (!ok)
+      return false;
+
+   cpu_context &c = cpu_state;
+   c.pc = static_cast<uint16_t>(chunk_data[0] | (chunk_data[1] << 8));
+   c.a = chunk_data[2];
+   c.x = chunk_data[3];
+   c.y = chunk_data[4];
+   c.s = chunk_data[5];
+   cpu_unpack_flags(&c, chunk_data[6]);
+   c.cycle_target = cpu_get32(chunk_data + 7);
+   c.cycle_counter = cpu_get32(chunk_data + 11);
+   c.irq_lines = cpu_get32(chunk_data + 15);
+   c.halted = chunk_data[19];
+   std::memcpy(cpu_memory, chunk_data + CPU_STATE_RAM, 2048);
+   std::memcpy(cpu_work_ram, chunk_data + CPU_STATE_WORK_RAM, 8192);
+
+   // A gap no run of the frame loop leaves behind (a damaged or foreign file)
+   // would stop the processor for a very long time: start afresh at the
+   // counter instead.
+   const int32_t gap = cpu_dots_left(&c);
+   if (gap > CPU_MAX_DOTS_AHEAD || gap < -CPU_MAX_DOTS_BEHIND)
+      c.cycle_target = c.cycle_counter;
+   cpu_cycles_resync();
+   return true;
 }

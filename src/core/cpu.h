@@ -14,9 +14,13 @@ struct cpu_context {
    uint8_t i_flag;
    uint8_t z_value;
    uint8_t c_flag;
-   int32_t cycle_target;
-   int32_t cycle_counter;
-   int32_t saved_target;
+   // PPU dots, three per processor cycle. The counter runs freely and wraps
+   // modulo 2^32; the fields are unsigned so that adding to them is always
+   // defined, and every comparison is made on the difference taken as a
+   // signed value (cpu_dots_left), never on the raw values.
+   uint32_t cycle_target;
+   uint32_t cycle_counter;
+   uint32_t saved_target;
    uint32_t irq_lines;
    uint8_t irq_delayed;
    uint8_t report_unrecognized;
@@ -67,7 +71,27 @@ extern int cpu_patch_count;
 extern uint8_t cpu_scratch_read[8192];
 extern uint8_t cpu_scratch_write[8192];
 
-extern int cpu_line_mark;
+// cycle_target at the start of the current scanline.
+extern uint32_t cpu_line_mark;
+
+// Dots left before the record reaches its target (negative once it ran past).
+inline int32_t cpu_dots_left(const cpu_context *context)
+{
+   return static_cast<int32_t>(context->cycle_target - context->cycle_counter);
+}
+
+// The P byte as the processor pushes it: bit 5 always set, bit 4 as given.
+uint8_t cpu_pack_flags(const cpu_context *context, bool break_flag);
+// Takes a pulled or loaded P byte apart (bits 4 and 5 are dropped).
+void cpu_unpack_flags(cpu_context *context, uint8_t p);
+
+// A page pointer for an area that starts at address `base`: biased so that
+// indexing it with the full 16-bit address reaches the byte. (The integer
+// detour keeps the out-of-object pointer out of the compiler's sight.)
+inline uint8_t *cpu_bias_pointer(uint8_t *area, unsigned base)
+{
+   return reinterpret_cast<uint8_t *>(reinterpret_cast<uintptr_t>(area) - base);
+}
 
 // Memory map.
 void cpu_build_memory_map(void);
@@ -75,6 +99,12 @@ void cpu_map_work_ram(void);
 void cpu_patch_rearm(uint16_t page_base);
 int cpu_read_mapped(uint16_t address);
 void cpu_write_mapped(uint16_t address, uint8_t value);
+int cpu_read_ppu_port(uint16_t address);
+void cpu_write_ppu_port(uint16_t address, uint8_t value);
+int cpu_read_io_port(uint16_t address);
+void cpu_write_io_port(uint16_t address, uint8_t value);
+// Reads and writes through the map: the page pointer (plus the patch delta on
+// reads) or the page's handler.
 uint8_t cpu_read(uint16_t address);
 void cpu_write(uint16_t address, uint8_t value);
 
@@ -84,7 +114,9 @@ void cpu_reset(void);
 void cpu_reset_registers(cpu_context *context);
 void cpu_exit(void);
 
-// Interrupts.
+// Interrupts. Raising enters the handler at once when the line may be taken,
+// so it is done between runs (the frame loop, the board hooks, the sound
+// unit's frame); releasing a line is safe from a register handler too.
 void cpu_raise_interrupt(int type);
 void cpu_clear_interrupt(int type);
 void cpu_interrupt(cpu_context *context, int type);
@@ -93,10 +125,18 @@ void cpu_release_line(cpu_context *context, int type);
 // Cycles.
 void cpu_mark_line_start(void);
 int cpu_cycles_into_line(void);
+// Processor cycles: cycle_counter / 3. The count stays continuous (modulo
+// 2^32 processor cycles) across the wrap of the dot counter, so stamps taken
+// with it can be compared by their difference.
 int cpu_get_cycles(int rebase);
 
 // The interpreter.
+extern const uint8_t cpu_base_cycles[256];
+extern uint8_t cpu_cycle_table[256];
+void cpu_build_cycle_table(void);
 void cpu_run(cpu_context *context);
+// Forgets which unrecognized opcode was last reported (reset does this).
+void cpu_forget_unrecognized(void);
 
 // Machine-state chunk; false when the chunk cannot be opened, written or read whole.
 bool cpu_save_state(PACKFILE *file, int version);

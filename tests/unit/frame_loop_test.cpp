@@ -19,13 +19,13 @@ std::vector<hook_call> calls;
 
 int record_hblank(int line)
 {
-   calls.push_back({line, cpu_state.cycle_target, false});
+   calls.push_back({line, static_cast<int32_t>(cpu_state.cycle_target), false});
    return CPU_INTERRUPT_NONE;
 }
 
 int record_line_end(int line)
 {
-   calls.push_back({line, cpu_state.cycle_target, true});
+   calls.push_back({line, static_cast<int32_t>(cpu_state.cycle_target), true});
    return CPU_INTERRUPT_NONE;
 }
 
