@@ -332,7 +332,7 @@ TEST_F(PpuRegisters, StateRoundTrip)
    std::string path = temp_state_path("round");
    PACKFILE *file = pack_fopen(path.c_str(), F_WRITE);
    ASSERT_NE(file, nullptr);
-   ppu_save_state(file, 0x100);
+   EXPECT_TRUE(ppu_save_state(file, 0x100));
    pack_fclose(file);
 
    ppu_set_mirroring(PPU_MIRRORING_HORIZONTAL);
@@ -341,7 +341,7 @@ TEST_F(PpuRegisters, StateRoundTrip)
 
    file = pack_fopen(path.c_str(), F_READ);
    ASSERT_NE(file, nullptr);
-   ppu_load_state(file, 0x100);
+   EXPECT_TRUE(ppu_load_state(file, 0x100));
    pack_fclose(file);
    std::remove(path.c_str());
 
@@ -412,7 +412,7 @@ TEST_F(PpuRegisters, HostileStateIsContained)
 
    file = pack_fopen(path.c_str(), F_READ);
    ASSERT_NE(file, nullptr);
-   ppu_load_state(file, 0x100);
+   EXPECT_TRUE(ppu_load_state(file, 0x100));
    char next[5] = {0};
    pack_fread(next, 4, file);
    pack_fclose(file);
@@ -437,4 +437,23 @@ TEST_F(PpuRegisters, HostileStateIsContained)
    for (int x = 0; x < 272; x++)
       ASSERT_EQ(base->line[15][x], 0) << x;
    EXPECT_NE(base->line[16][8], 0);
+}
+
+// A chunk that ends early is reported, not taken as a whole state.
+TEST_F(PpuRegisters, TruncatedStateIsReported)
+{
+   std::string path = temp_state_path("short");
+   PACKFILE *file = pack_fopen(path.c_str(), F_WRITE);
+   ASSERT_NE(file, nullptr);
+   PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
+   for (int i = 0; i < 40; i++)
+      pack_putc(0, chunk);
+   pack_fclose_chunk(chunk);
+   pack_fclose(file);
+
+   file = pack_fopen(path.c_str(), F_READ);
+   ASSERT_NE(file, nullptr);
+   EXPECT_FALSE(ppu_load_state(file, 0x100));
+   pack_fclose(file);
+   std::remove(path.c_str());
 }
