@@ -381,7 +381,7 @@ bool ppu_save_state(PACKFILE *file, int)
       pack_fwrite(ppu_pattern_ram, sizeof ppu_pattern_ram, chunk);
 
    bool ok = !pack_ferror(chunk);
-   return pack_fclose_chunk(chunk) == 0 && ok;
+   return pack_fclose_chunk(chunk) != nullptr && ok;
 }
 
 // Reading the chunk: a short read leaves `whole` false.
@@ -466,5 +466,5 @@ bool ppu_load_state(PACKFILE *file, int)
       in.bytes(ppu_pattern_ram, sizeof ppu_pattern_ram);
    ppu_decode_chr_ram_all();
 
-   return pack_fclose_chunk(chunk) == 0 && in.whole;
+   return pack_fclose_chunk(chunk) != nullptr && in.whole;
 }
