@@ -226,7 +226,7 @@ TEST_F(PpuRegisters, SpriteDmaWrapsAndCosts1542Dots)
    ppu_write(0x2000, 0x00);
    int32_t before = cpu_state.cycle_counter;
    ppu_write(0x4014, 0x03);
-   EXPECT_EQ(cpu_state.cycle_counter - before, 1542);
+   EXPECT_EQ((int32_t)(cpu_state.cycle_counter - before), 1542);
    EXPECT_EQ(ppu_oam_address, 0x10);
    for (int i = 0; i < 256; i++) {
       uint8_t expected = (uint8_t)((i ^ 0x5A) + (i == 0x20 ? 3 : 0));
