@@ -5,6 +5,7 @@
 // for sprite entries ('B' is sprite colour 1).
 #include <vector>
 
+#include "core/input.h"
 #include "ppu_fixture.h"
 
 namespace {
@@ -446,6 +447,23 @@ TEST_F(PpuRender, SkippedLinesDrawOnlyForSpriteZero)
    ppu_write(0x2001, 0x08);
    ppu_skip_line(20);
    EXPECT_EQ(video_buffer->line[20][0], 0xEE) << "no hit without sprites";
+
+   // The light gun's line is drawn so that the gun can sense it.
+   input_enable_zapper = 1;
+   input_zapper_on_screen = 1;
+   input_zapper_y = 50;
+   for (int line : {50, 51})
+      std::memset(video_buffer->line[line], 0xEE, 256);
+   ppu_skip_line(50);
+   ppu_skip_line(51);
+   EXPECT_NE(video_buffer->line[50][0], 0xEE);
+   EXPECT_EQ(video_buffer->line[51][0], 0xEE);
+   input_zapper_on_screen = 0;
+   std::memset(video_buffer->line[50], 0xEE, 256);
+   ppu_skip_line(50);
+   EXPECT_EQ(video_buffer->line[50][0], 0xEE) << "not before the gun was placed";
+   input_enable_zapper = 0;
+   input_zapper_y = 0;
 }
 
 namespace {
