@@ -8,6 +8,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
@@ -135,6 +136,18 @@ const uint8_t nes_colours[64][3] = {
    {236, 238, 236}, {168, 204, 236}, {188, 188, 236}, {212, 178, 236}, {236, 174, 236}, {236, 174, 212}, {236, 180, 176}, {228, 196, 144},
    {204, 210, 120}, {180, 222, 120}, {168, 226, 144}, {152, 226, 180}, {160, 214, 228}, {160, 162, 160}, {0, 0, 0}, {0, 0, 0},
 };
+
+// Beside the test program, in the build tree.
+std::string output_path(const char *name)
+{
+   char self[1024];
+   ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+   if (length <= 0)
+      return name;
+   self[length] = 0;
+   std::string folder(self);
+   return folder.substr(0, folder.rfind('/') + 1) + name;
+}
 
 bool write_png(const std::string &path, BITMAP *frame)
 {
@@ -295,7 +308,8 @@ TEST_F(PpuCartridge, TitleScreenChecksums)
       }
       ASSERT_TRUE(start(path));
       run(c.frames, true);
-      EXPECT_TRUE(write_png(c.png, video_buffer));
-      EXPECT_EQ(frame_checksum(), c.checksum) << "frame written to " << c.png;
+      std::string png = output_path(c.png);
+      EXPECT_TRUE(write_png(png, video_buffer));
+      EXPECT_EQ(frame_checksum(), c.checksum) << "frame written to " << png;
    }
 }
