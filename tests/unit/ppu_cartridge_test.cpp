@@ -58,6 +58,8 @@ protected:
       if (rom_is_loaded) {
          rom_free(&global_rom);
          rom_is_loaded = 0;
+         // No page may point into the freed cartridge.
+         cpu_build_memory_map();
       }
    }
 
