@@ -58,8 +58,9 @@ protected:
       if (rom_is_loaded) {
          rom_free(&global_rom);
          rom_is_loaded = 0;
-         // No page may point into the freed cartridge.
+         // No page or pattern slot may point into the freed cartridge.
          cpu_build_memory_map();
+         ppu_set_chr_ram();
       }
    }
 
