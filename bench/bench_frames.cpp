@@ -10,6 +10,7 @@
 
 #include "core/main.h"
 #include "core/rom.h"
+#include "video/video.h"
 
 int main(int argc, char **argv)
 {
@@ -28,6 +29,13 @@ int main(int argc, char **argv)
    }
    if (machine_init() != 0)
       return 1;
+
+   // Headless: the frame buffer the PPU draws into (the 256 x 240 picture
+   // inside its 272 x 272 base) and a memory bitmap in place of the screen.
+   BITMAP *base = create_bitmap_ex(8, 272, 272);
+   clear_to_color(base, 0);
+   video_buffer = create_sub_bitmap(base, 8, 16, 256, 240);
+   screen = create_bitmap_ex(8, 256, 240);
 
    machine_render_frame = skip ? 0 : 1;
    auto start = std::chrono::steady_clock::now();

@@ -1,30 +1,470 @@
-// Minimal PPU: the frame loop's steps do nothing yet.
+// The PPU as the processor and the frame loop see it: the registers at
+// $2000-$2007 (mirrored every eight bytes up to $3FFF), sprite DMA at $4014,
+// the per-frame and per-line steps, power-on and reset, and the state chunk.
 #include "core/ppu.h"
 
-int ppu_init(void) { return 0; }
-void ppu_reset(void) {}
-void ppu_exit(void) {}
-int ppu_read(int) { return 0; }
-void ppu_write(int, int) {}
-void ppu_start_frame(void) {}
-void ppu_start_skipped_frame(void) {}
-void ppu_start_line(void) {}
-void ppu_end_line(void) {}
-void ppu_start_vblank(void) {}
-void ppu_start_skipped_vblank(void) {}
-void ppu_raise_nmi(void) {}
-void ppu_end_vblank(void) {}
-void ppu_render_line(int) {}
-void ppu_skip_line(int) {}
-// An empty chunk stands in for the section.
+#include <cstring>
+
+#include "core/cpu.h"
+#include "core/crc.h"
+#include "core/input.h"
+#include "core/main.h"
+#include "core/rom.h"
+#include "mmc/mmc.h"
+#include "video/video.h"
+
+uint8_t ppu_control = 0;
+uint8_t ppu_mask = 0;
+int ppu_nmi_enabled = 0;
+int ppu_sprite_height = 8;
+int ppu_address_increment = 1;
+int ppu_background_base = 0;
+int ppu_sprite_base = 0;
+int ppu_palette_mask = 0x3F;
+int ppu_address = 0;
+int ppu_temp_address = 0;
+int ppu_fine_x = 0;
+int ppu_write_toggle = 0;
+uint8_t ppu_read_buffer = 0;
+uint8_t ppu_oam_address = 0;
+int ppu_vblank = 0;
+uint8_t ppu_sprite_0_hit = 0;
+int ppu_sprite_0_pending = 0;
+uint8_t ppu_open_bus = 0;
+uint8_t ppu_palette[32];
+uint8_t ppu_oam[256];
+int ppu_sprite_lists_dirty = 1;
+
+// Rendering is on when the background or the sprites are enabled.
+static inline bool ppu_rendering_on(void)
+{
+   return (ppu_mask & 0x18) != 0;
+}
+
+static inline void ppu_store_oam(uint8_t value)
+{
+   if (ppu_oam[ppu_oam_address] != value) {
+      ppu_oam[ppu_oam_address] = value;
+      ppu_sprite_lists_dirty = 1;
+   }
+   ppu_oam_address++;
+}
+
+// The latch boards watch pattern fetches of tiles $FD and $FE.
+static inline void ppu_latch_pattern_access(int address)
+{
+   if (mmc_chr_latch_hook) {
+      int low = address & 0xFFF;
+      if (low >= 0xFD0 && low <= 0xFEF)
+         mmc_chr_latch_hook(address);
+   }
+}
+
+// Palette addresses whose low two bits are 0 share the background entries
+// for reads ($3F04, $3F10, ... read entry 0).
+static inline int ppu_palette_read_index(int address)
+{
+   return (address & 3) ? (address & 0x1F) : 0;
+}
+
+int ppu_read_vram(void)
+{
+   int address = ppu_address & 0x3FFF;
+   int result;
+
+   if (address < 0x2000) {
+      result = ppu_read_buffer;
+      ppu_latch_pattern_access(address);
+      ppu_read_buffer = ppu_pattern_read[address >> 10][address & 0x3FF];
+   } else if (address < 0x3F00) {
+      result = ppu_read_buffer;
+      ppu_read_buffer = ppu_name_table_read[(address >> 10) & 3][address & 0x3FF];
+   } else {
+      result = ppu_palette[ppu_palette_read_index(address)] & ppu_palette_mask;
+   }
+
+   ppu_address += ppu_address_increment;
+   return result;
+}
+
+void ppu_write_vram(int value)
+{
+   int address = ppu_address & 0x3FFF;
+   value &= 0xFF;
+
+   if (address < 0x2000) {
+      ppu_latch_pattern_access(address);
+      ppu_store_chr_ram(address, value);
+   } else if (address < 0x3F00) {
+      ppu_name_table_write[(address >> 10) & 3][address & 0x3FF] = value;
+   } else if (address & 3) {
+      ppu_palette[address & 0x1F] = value;
+   } else {
+      // $3F00/$3F10, $3F04/$3F14, ... are one entry each.
+      ppu_palette[address & 0x0F] = value;
+      ppu_palette[0x10 + (address & 0x0F)] = value;
+   }
+
+   ppu_address += ppu_address_increment;
+}
+
+static int ppu_read_status(void)
+{
+   int result = ppu_vblank ? 0x80 : 0;
+   ppu_vblank = 0;
+
+   if ((ppu_mask & 0x10) && current_scanline >= 0 && current_scanline < PPU_VISIBLE_LINES) {
+      if (ppu_sprite_lists_dirty)
+         ppu_build_sprite_lists();
+      result |= ppu_sprite_overflow[current_scanline];
+   }
+
+   // A hit found while drawing the line shows once the processor has run
+   // past the pixel it was found at.
+   if (ppu_sprite_0_hit == 0 && ppu_sprite_0_pending != 0 &&
+       cpu_cycles_into_line() > (ppu_sprite_0_pending - 1) / 3)
+      ppu_sprite_0_hit = 0x40;
+   result |= ppu_sprite_0_hit;
+
+   result |= ppu_open_bus & 0x1F;
+   ppu_write_toggle = 0;
+   return result;
+}
+
+int ppu_read(int address)
+{
+   if (address == 0x4014)
+      return 0;
+
+   switch (address & 7) {
+   case 2:
+      return ppu_read_status();
+   case 4:
+      return ppu_oam[ppu_oam_address];
+   case 7:
+      return ppu_read_vram();
+   default:
+      return ppu_open_bus;
+   }
+}
+
+// One byte of processor memory through the memory map, as the processor
+// itself would read it (page pointer plus cheat delta, or the page handler).
+static uint8_t ppu_dma_read(unsigned address)
+{
+   address &= 0xFFFF;
+   unsigned page = address >> 11;
+   if (cpu_read_pages[page])
+      return (uint8_t)(cpu_read_pages[page][address] + cpu_patch_delta[address]);
+   if (cpu_read_handlers[page])
+      return (uint8_t)cpu_read_handlers[page]((uint16_t)address);
+   return 0;
+}
+
+static void ppu_sprite_dma(int page)
+{
+   unsigned base = (unsigned)(page & 0xFF) << 8;
+   cpu_state.cycle_counter += 6;
+   for (unsigned i = 0; i < 256; i++) {
+      uint8_t value = ppu_dma_read(base + i);
+      cpu_state.cycle_counter += 6;
+      ppu_store_oam(value);
+   }
+}
+
+static void ppu_write_control(int value)
+{
+   ppu_control = value;
+   int height = (value & 0x20) ? 16 : 8;
+   if (height != ppu_sprite_height) {
+      ppu_sprite_height = height;
+      ppu_sprite_lists_dirty = 1;
+   }
+   ppu_nmi_enabled = value & 0x80;
+   ppu_address_increment = (value & 0x04) ? 32 : 1;
+   ppu_background_base = (value & 0x10) ? 0x1000 : 0;
+   ppu_sprite_base = (value & 0x08) ? 0x1000 : 0;
+   ppu_temp_address = (ppu_temp_address & ~0x0C00) | ((value & 3) << 10);
+}
+
+void ppu_write(int address, int value)
+{
+   value &= 0xFF;
+   if (address == 0x4014) {
+      ppu_sprite_dma(value);
+      return;
+   }
+
+   ppu_open_bus = value;
+   switch (address & 7) {
+   case 0:
+      ppu_write_control(value);
+      break;
+   case 1:
+      ppu_mask = value;
+      break;
+   case 2:
+      break;
+   case 3:
+      ppu_oam_address = value;
+      break;
+   case 4:
+      ppu_store_oam(value);
+      break;
+   case 5:
+      if (ppu_write_toggle == 0) {
+         ppu_fine_x = value & 7;
+         ppu_temp_address = (ppu_temp_address & ~0x001F) | (value >> 3);
+         ppu_write_toggle = 1;
+      } else {
+         ppu_temp_address = (ppu_temp_address & ~0x73E0) | ((value >> 3) << 5) | ((value & 7) << 12);
+         ppu_write_toggle = 0;
+      }
+      break;
+   case 6:
+      if (ppu_write_toggle == 0) {
+         ppu_temp_address = (ppu_temp_address & 0x00FF) | ((value & 0x3F) << 8);
+         ppu_write_toggle = 1;
+      } else {
+         ppu_temp_address = (ppu_temp_address & 0x7F00) | value;
+         ppu_address = ppu_temp_address;
+         ppu_write_toggle = 0;
+      }
+      break;
+   case 7:
+      ppu_write_vram(value);
+      break;
+   }
+}
+
+void ppu_start_frame(void)
+{
+   if (ppu_rendering_on())
+      ppu_address = ppu_temp_address;
+   if (input_enable_zapper)
+      input_update_zapper();
+}
+
+void ppu_start_skipped_frame(void)
+{
+   ppu_start_frame();
+}
+
+void ppu_start_line(void)
+{
+   if (ppu_rendering_on())
+      ppu_address = (ppu_address & ~0x041F) | (ppu_temp_address & 0x041F);
+   // A hit found on the previous line is certain by now.
+   if (ppu_sprite_0_pending != 0) {
+      ppu_sprite_0_hit = 0x40;
+      ppu_sprite_0_pending = 0;
+   }
+}
+
+void ppu_end_line(void)
+{
+   if (!ppu_rendering_on())
+      return;
+
+   if ((ppu_address & 0x7000) != 0x7000) {
+      ppu_address += 0x1000;
+      return;
+   }
+   ppu_address &= ~0x7000;
+   int coarse_y = (ppu_address >> 5) & 31;
+   if (coarse_y == 29) {
+      coarse_y = 0;
+      ppu_address ^= 0x0800;
+   } else if (coarse_y == 31) {
+      coarse_y = 0;
+   } else {
+      coarse_y++;
+   }
+   ppu_address = (ppu_address & ~0x03E0) | (coarse_y << 5);
+}
+
+void ppu_start_vblank(void)
+{
+   video_blit(screen);
+   ppu_vblank = 1;
+}
+
+void ppu_start_skipped_vblank(void)
+{
+   ppu_vblank = 1;
+}
+
+void ppu_raise_nmi(void)
+{
+   if (ppu_nmi_enabled)
+      cpu_raise_interrupt(CPU_INTERRUPT_NMI);
+}
+
+void ppu_end_vblank(void)
+{
+   ppu_sprite_0_hit = 0;
+   ppu_vblank = 0;
+   ppu_sprite_0_pending = 0;
+}
+
+void ppu_reset(void)
+{
+   std::memset(ppu_pattern_ram, 0, sizeof ppu_pattern_ram);
+   std::memset(ppu_name_table_ram, 0, sizeof ppu_name_table_ram);
+   std::memset(ppu_oam, 0, sizeof ppu_oam);
+   ppu_decode_chr_ram_all();
+
+   ppu_write(0x2000, 0);
+   ppu_write(0x2001, 0x1E);
+
+   ppu_temp_address = 0;
+   ppu_fine_x = 0;
+   ppu_write_toggle = 0;
+   ppu_oam_address = 0;
+   ppu_address = 0;
+   ppu_read_buffer = 0;
+   ppu_sprite_lists_dirty = 1;
+
+   ppu_set_mirroring(ppu_get_mirroring());
+
+   ppu_sprite_0_pending = 0;
+   ppu_vblank = 0;
+   ppu_sprite_0_hit = 0;
+}
+
+int ppu_init(void)
+{
+   if (global_rom.chr_data && global_rom.chr_bank_count > 0)
+      global_rom.chr_checksum = crc32_compute(global_rom.chr_data, (unsigned)global_rom.chr_bank_count * 8192u);
+   ppu_build_decode_tables();
+   ppu_decode_chr_rom_all();
+   ppu_reset();
+   return 0;
+}
+
+void ppu_exit(void)
+{
+}
+
+// The state chunk. Multi-byte fields are little-endian.
 bool ppu_save_state(PACKFILE *file, int)
 {
    PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
-   return chunk && pack_fclose_chunk(chunk);
+   if (!chunk)
+      return false;
+
+   int name_tables = mmc_get_name_table_count();
+   int chr_ram = mmc_uses_chr_ram();
+   if (name_tables < 0)
+      name_tables = 0;
+   int pages = name_tables > 4 ? 4 : name_tables;
+
+   pack_putc(ppu_control, chunk);
+   pack_putc(ppu_mask, chunk);
+   pack_putc(ppu_get_mirroring() & 0xFF, chunk);
+   pack_putc(ppu_oam_address, chunk);
+   pack_iputw(ppu_address & 0xFFFF, chunk);
+   pack_putc(ppu_read_buffer, chunk);
+   pack_putc(ppu_write_toggle, chunk);
+   pack_iputw(ppu_temp_address & 0xFFFF, chunk);
+   pack_putc(ppu_fine_x, chunk);
+   pack_putc(ppu_vblank, chunk);
+   pack_putc(ppu_sprite_0_hit, chunk);
+   pack_iputl(ppu_sprite_0_pending, chunk);
+   pack_putc(pages, chunk);
+   pack_putc(chr_ram ? 1 : 0, chunk);
+   pack_fwrite(ppu_palette, sizeof ppu_palette, chunk);
+   pack_fwrite(ppu_oam, sizeof ppu_oam, chunk);
+   if (pages > 0)
+      pack_fwrite(ppu_name_table_ram, pages * 1024, chunk);
+   if (chr_ram)
+      pack_fwrite(ppu_pattern_ram, sizeof ppu_pattern_ram, chunk);
+
+   bool ok = !pack_ferror(chunk);
+   return pack_fclose_chunk(chunk) != nullptr && ok;
 }
+
+// Reading the chunk: a short read leaves `whole` false.
+namespace {
+struct ppu_chunk_reader {
+   PACKFILE *chunk;
+   bool whole;
+
+   int byte(void)
+   {
+      int value = pack_getc(chunk);
+      if (value == EOF) {
+         whole = false;
+         return 0;
+      }
+      return value;
+   }
+   int word(void)
+   {
+      int low = byte();
+      return low | (byte() << 8);
+   }
+   long dword(void)
+   {
+      unsigned long low = (unsigned)word();
+      return (long)(int32_t)(low | ((unsigned long)word() << 16));
+   }
+   void bytes(void *buffer, long length)
+   {
+      if (pack_fread(buffer, length, chunk) != length)
+         whole = false;
+   }
+   void skip(long length)
+   {
+      uint8_t scrap[1024];
+      while (length > 0 && whole) {
+         long part = length > (long)sizeof scrap ? (long)sizeof scrap : length;
+         bytes(scrap, part);
+         length -= part;
+      }
+   }
+};
+} // namespace
 
 bool ppu_load_state(PACKFILE *file, int)
 {
    PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
-   return chunk && pack_fclose_chunk(chunk);
+   if (!chunk)
+      return false;
+   ppu_chunk_reader in = {chunk, true};
+
+   ppu_write(0x2000, in.byte());
+   ppu_write(0x2001, in.byte());
+   ppu_set_mirroring(in.byte());
+   ppu_oam_address = in.byte();
+   ppu_sprite_lists_dirty = 1;
+
+   // The file is not trusted: every value is cut to the width it has in
+   // the PPU, so that a bad fine x cannot draw outside the frame-buffer row.
+   ppu_address = in.word() & 0x7FFF;
+   ppu_read_buffer = in.byte();
+   ppu_write_toggle = in.byte() & 1;
+   ppu_temp_address = in.word() & 0x7FFF;
+   ppu_fine_x = in.byte() & 7;
+   ppu_vblank = in.byte() & 1;
+   ppu_sprite_0_hit = in.byte() & 0x40;
+   ppu_sprite_0_pending = (int)in.dword();
+
+   int name_tables = in.byte();
+   int chr_ram = in.byte();
+
+   in.bytes(ppu_palette, sizeof ppu_palette);
+   in.bytes(ppu_oam, sizeof ppu_oam);
+
+   // Four 1 KB pages of name-table RAM exist; pages beyond them are skipped.
+   int pages = name_tables > 4 ? 4 : name_tables;
+   if (pages > 0)
+      in.bytes(ppu_name_table_ram, pages * 1024);
+   if (name_tables > pages)
+      in.skip((long)(name_tables - pages) * 1024);
+   if (chr_ram)
+      in.bytes(ppu_pattern_ram, sizeof ppu_pattern_ram);
+   ppu_decode_chr_ram_all();
+
+   return pack_fclose_chunk(chunk) != nullptr && in.whole;
 }

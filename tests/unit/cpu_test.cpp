@@ -415,6 +415,7 @@ protected:
       wrap_stamps.clear();
       auto saved_hook = mmc_line_end_hook;
       mmc_line_end_hook = wrap_line_hook;
+      machine_render_frame = 0; // the frame is about the processor: nothing is drawn
       machine_emulate_frame();
       mmc_line_end_hook = saved_hook;
       auto stamps = wrap_stamps;
