@@ -20,9 +20,12 @@ e2e_expect_in stdout "Using memory mapper #0 (No mapper) (1 PRG, 1 CHR).
 sleep 1
 kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the program stopped after starting the cartridge"
 e2e_expect_not_in stderr "PANIC"
-# Ending it with ESC comes with the input poll; until then stop it here.
-kill "$E2E_PID"; wait "$E2E_PID" 2>/dev/null || true; E2E_PID=""
-e2e_pass "mapper-0 cartridge starts"
+# With the menu interface disabled, ESC ends the program.
+e2e_key Escape
+e2e_wait_exit 20
+e2e_expect_rc 0
+e2e_expect_in stdout "Executed frames: "
+e2e_pass "mapper-0 cartridge starts and ESC ends it"
 
 # Not a cartridge at all.
 head -c 4096 /dev/urandom | tr -d 'N' > "$E2E_DIR/garbage.nes"
