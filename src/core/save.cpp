@@ -154,9 +154,10 @@ static bool save_load_machine(PACKFILE *file, int version)
    return true;
 }
 
-// Allegro's packfiles do not report every failed write, so a finished file is
-// checked on disk: the header, then each section's tag and chunk (framed by
-// two big-endian sizes), must fill the file exactly.
+// The header, then each section's tag and chunk (framed by two big-endian
+// sizes), must fill the file exactly. Allegro's packfiles do not report every
+// failed write, so a finished file is checked this way before it replaces the
+// old one; a file to be loaded is checked before the machine is touched.
 static bool save_check_layout(const char *path, int sections)
 {
    FILE *file = std::fopen(path, "rb");
@@ -217,7 +218,7 @@ bool save_read_state(int slot)
    if (!file)
       return false;
    int version = save_read_header(file);
-   bool loaded = version >= 0 && save_load_machine(file, version);
+   bool loaded = version >= 0 && save_check_layout(name, SAVE_STATE_SECTIONS) && save_load_machine(file, version);
    pack_fclose(file);
    return loaded;
 }
@@ -271,7 +272,7 @@ static bool save_open_replay_for_playback(const char *name)
    if (!file)
       return false;
    int version = save_read_header(file);
-   if (version < 0 || !save_load_machine(file, version)) {
+   if (version < 0 || !save_check_layout(name, SAVE_STATE_SECTIONS + 1) || !save_load_machine(file, version)) {
       pack_fclose(file);
       return false;
    }

@@ -167,11 +167,15 @@ bool mmc_load_state(PACKFILE *file, int version)
    bool whole = true;
    const mapper *board = global_rom.mapper;
    if (board && board->load_state) {
-      // The stored name is not compared: the current board reads its own
-      // section back.
+      // A section written by another board would be read as this board's
+      // registers: it is refused.
       char name[MMC_SHORT_NAME_SIZE];
-      whole = pack_fread(name, MMC_SHORT_NAME_SIZE, chunk) == MMC_SHORT_NAME_SIZE;
-      board->load_state(chunk, version);
+      char expected[MMC_SHORT_NAME_SIZE] = {};
+      std::memcpy(expected, board->short_name, strnlen(board->short_name, MMC_SHORT_NAME_SIZE));
+      whole = pack_fread(name, MMC_SHORT_NAME_SIZE, chunk) == MMC_SHORT_NAME_SIZE &&
+              std::memcmp(name, expected, MMC_SHORT_NAME_SIZE) == 0;
+      if (whole)
+         board->load_state(chunk, version);
       whole = whole && !pack_ferror(chunk);
    }
    return pack_fclose_chunk(chunk) && whole;

@@ -32,3 +32,36 @@ inline std::string test_own_rom(const std::string &name)
    std::string var = test_own_rom(name);                                            \
    if (var.empty())                                                                 \
       GTEST_SKIP() << "test cartridge " << (name) << " was not assembled (cc65 missing?)"
+
+#include <allegro.h>
+
+#include "video/video.h"
+
+// A frame buffer (the 256x240 view inside a 272x272 bitmap) and a memory
+// bitmap standing in for `screen`, so that drawn frames can be run without
+// a display; the previous ones come back on destruction.
+class test_frame_buffer {
+public:
+   test_frame_buffer()
+      : saved_screen(screen), saved_buffer(video_buffer), base(create_bitmap_ex(8, 272, 272))
+   {
+      clear_to_color(base, 0);
+      screen = create_bitmap_ex(8, 256, 240);
+      video_buffer = create_sub_bitmap(base, 8, 16, 256, 240);
+   }
+   ~test_frame_buffer()
+   {
+      destroy_bitmap(video_buffer);
+      destroy_bitmap(base);
+      destroy_bitmap(screen);
+      video_buffer = saved_buffer;
+      screen = saved_screen;
+   }
+   test_frame_buffer(const test_frame_buffer &) = delete;
+   test_frame_buffer &operator=(const test_frame_buffer &) = delete;
+
+private:
+   BITMAP *saved_screen;
+   BITMAP *saved_buffer;
+   BITMAP *base;
+};
