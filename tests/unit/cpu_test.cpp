@@ -12,6 +12,7 @@
 #include "core/crc.h"
 #include "core/rom.h"
 #include "cpu_fixture.h"
+#include "test_support.h"
 #include "mmc/mmc.h"
 
 namespace {
@@ -238,23 +239,8 @@ TEST_F(CpuMap, CycleCountStaysContinuousAcrossTheDotCounterWrap)
 
 class CpuState : public CpuMachine {
 protected:
-   std::string path;
-
-   void SetUp() override
-   {
-      CpuMachine::SetUp();
-      char name[] = "/tmp/qelvane_cpu_state_XXXXXX";
-      int fd = mkstemp(name);
-      ASSERT_GE(fd, 0);
-      close(fd);
-      path = name;
-   }
-
-   void TearDown() override
-   {
-      std::remove(path.c_str());
-      CpuMachine::TearDown();
-   }
+   test_temp_file file;
+   const std::string &path = file.path;
 
    bool save()
    {

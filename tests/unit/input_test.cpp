@@ -17,6 +17,7 @@
 #include "core/main.h"
 #include "gui/gui.h"
 #include "video/video.h"
+#include "test_support.h"
 
 namespace {
 
@@ -275,21 +276,8 @@ TEST_F(Input, ResetReleasesEveryButtonAndRewinds)
 
 class InputState : public Input {
 protected:
-   std::string path;
-   void SetUp() override
-   {
-      Input::SetUp();
-      char name[] = "/tmp/qelvane-input-XXXXXX";
-      int fd = mkstemp(name);
-      ASSERT_GE(fd, 0);
-      close(fd);
-      path = name;
-   }
-   void TearDown() override
-   {
-      std::remove(path.c_str());
-      Input::TearDown();
-   }
+   test_temp_file file;
+   const std::string &path = file.path;
 
    void write_chunk(const std::vector<int> &bytes)
    {

@@ -7,27 +7,16 @@
 #include <unistd.h>
 
 #include "core/log.h"
+#include "test_support.h"
 
 namespace {
 
 class Log : public testing::Test {
 protected:
-   std::string path;
+   test_temp_file file;
+   const std::string &path = file.path;
 
-   void SetUp() override
-   {
-      char name[] = "/tmp/qelvane_log_XXXXXX";
-      int fd = mkstemp(name);
-      ASSERT_GE(fd, 0);
-      close(fd);
-      path = name;
-   }
-
-   void TearDown() override
-   {
-      log_close();
-      std::remove(path.c_str());
-   }
+   void TearDown() override { log_close(); }
 
    void fill(size_t bytes)
    {

@@ -24,32 +24,13 @@ namespace {
 
 class PpuCartridge : public testing::Test {
 protected:
-   BITMAP *base = nullptr;
-   BITMAP *saved_buffer = nullptr;
-   BITMAP *saved_screen = nullptr;
+   test_frame_buffer frame_buffer;
 
-   void SetUp() override
-   {
-      // Drawn frames are presented on `screen` at line 240; without a
-      // display a memory bitmap stands in for it.
-      saved_screen = screen;
-      screen = create_bitmap_ex(8, 256, 240);
-      saved_buffer = video_buffer;
-      base = create_bitmap_ex(8, 272, 272);
-      ASSERT_NE(base, nullptr);
-      clear_to_color(base, 0);
-      video_buffer = create_sub_bitmap(base, 8, 16, 256, 240);
-      machine_type = MACHINE_TYPE_NTSC;
-   }
+   void SetUp() override { machine_type = MACHINE_TYPE_NTSC; }
 
    void TearDown() override
    {
       stop();
-      destroy_bitmap(video_buffer);
-      destroy_bitmap(base);
-      video_buffer = saved_buffer;
-      destroy_bitmap(screen);
-      screen = saved_screen;
       machine_render_frame = 1;
    }
 

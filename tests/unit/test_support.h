@@ -1,9 +1,11 @@
 // Shared helpers of the unit tests.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // Path of a public test cartridge, or "" when it is not on this machine.
 inline std::string test_shared_rom(const std::string &relative)
@@ -22,6 +24,24 @@ inline std::string test_own_rom(const std::string &name)
    struct stat info;
    return stat(path.c_str(), &info) == 0 ? path : std::string();
 }
+
+// A fresh empty file in /tmp, removed again with the object.
+class test_temp_file {
+public:
+   test_temp_file()
+   {
+      char name[] = "/tmp/qelvane_test_XXXXXX";
+      int fd = mkstemp(name);
+      if (fd >= 0)
+         close(fd);
+      path = name;
+   }
+   ~test_temp_file() { std::remove(path.c_str()); }
+   test_temp_file(const test_temp_file &) = delete;
+   test_temp_file &operator=(const test_temp_file &) = delete;
+
+   std::string path;
+};
 
 #define REQUIRE_SHARED_ROM(var, relative)                                            \
    std::string var = test_shared_rom(relative);                                     \
