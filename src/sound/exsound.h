@@ -1,0 +1,35 @@
+// Expansion-sound chips on cartridges: the dispatch the frame renderers use
+// to reach the chip a board selected.
+//
+// Each chip has a decoder for its register writes, a per-sample step on the
+// mixer's 24-bit scale, a reset to its power-on state, and a rate update that
+// recomputes its clock steps for a new output rate without touching the rest
+// of its state. The synthesizers themselves are not built yet: until they
+// are, every chip ignores its writes and adds silence to the mix.
+#pragma once
+
+struct apu_context;
+
+struct apu_vrc6_chip { int volume_offset; };
+struct apu_vrc7_chip { int master_attenuation; };
+struct apu_fds_chip { int step; };
+struct apu_mmc5_chip { int step[2]; };
+struct apu_n106_chip { int rate; };
+struct apu_fme7_chip { int step; };
+
+struct apu_exsound_chip {
+   int mask;
+   const char *name;
+   void (*write)(apu_context *context, int address, int value);
+   int (*render)(apu_context *context);
+   void (*reset)(apu_context *context);
+   void (*update_rate)(apu_context *context);
+};
+
+enum { APU_EXSOUND_CHIP_COUNT = 6 };
+
+// In dispatch order: VRC6, VRC7, FDS, MMC5, N106, FME7.
+extern const apu_exsound_chip apu_exsound_chip_list[APU_EXSOUND_CHIP_COUNT];
+
+// The first chip of the mask in dispatch order, or null.
+const apu_exsound_chip *apu_exsound_first(int chips);
