@@ -205,7 +205,9 @@ void apu_reset_state(void)
    context->write_head = context->write_tail = 0;
    context->exsound_head = context->exsound_tail = 0;
    context->exsound_chips = APU_EXSOUND_NONE;
-   context->last_render_cycle = 0;
+   // The processor's counter is never rebased, so the sample clock restarts
+   // at the present cycle: writes made after the reset play on time.
+   context->last_render_cycle = apu_cycle_now();
 
    int ideal = context->triangle.ideal;
    std::memset(&context->square_1, 0, sizeof context->square_1);

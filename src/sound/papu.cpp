@@ -116,7 +116,8 @@ int papu_reinit(void)
       rate = (int)(audio_sample_rate * std::pow(2.0, papu_anti_alias));
    int frame_rate = audio_frame_rate();
 
-   apu_set_output_params(rate, (float)frame_rate, audio_sample_size);
+   if (papu_core)
+      apu_set_output_params(rate, (float)frame_rate, audio_sample_size);
 
    // Counted even with output off, so that the frame's queued writes are
    // still applied (and a later switch to output on finds the game's state).
@@ -147,8 +148,14 @@ int papu_reinit(void)
    return 0;
 }
 
+// The machine's entry points below do nothing while no sound record exists
+// (the sound unit was never started, as in a machine run without sound);
+// the core's own operations still insist on one.
+
 void papu_reset(void)
 {
+   if (!papu_core)
+      return;
    apu_attach_exsound(apu_current(), nullptr);
    apu_reset_state();
 }
@@ -175,6 +182,8 @@ void papu_exit(void)
 
 void papu_update_channels(void)
 {
+   if (!papu_core)
+      return;
    apu_enable_channel(0, papu_enable_square_1);
    apu_enable_channel(1, papu_enable_square_2);
    apu_enable_channel(2, papu_enable_triangle);
@@ -187,7 +196,8 @@ void papu_update_channels(void)
 void papu_set_filter_list(int flags)
 {
    papu_filter_list = flags;
-   apu_set_filters(flags);
+   if (papu_core)
+      apu_set_filters(flags);
 }
 
 int papu_get_filter_list(void)
@@ -219,27 +229,33 @@ void papu_stop_record(void)
 
 uint8_t papu_read(uint16_t address)
 {
+   if (!papu_core)
+      return (uint8_t)(address >> 8);
    return (uint8_t)(apu_read_status(address) & 0xFF);
 }
 
 void papu_write(uint16_t address, uint8_t value)
 {
-   apu_queue_write(address, value & 0xFF);
+   if (papu_core)
+      apu_queue_write(address, value & 0xFF);
 }
 
 void papu_write_exsound(uint16_t address, uint8_t value)
 {
-   apu_queue_exsound_write(address, value & 0xFF);
+   if (papu_core)
+      apu_queue_exsound_write(address, value & 0xFF);
 }
 
 void papu_set_exsound(int chips)
 {
-   apu_current()->exsound_chips = chips;
+   if (papu_core)
+      papu_core->exsound_chips = chips;
 }
 
 void papu_clear_exsound(void)
 {
-   apu_current()->exsound_chips = APU_EXSOUND_NONE;
+   if (papu_core)
+      papu_core->exsound_chips = APU_EXSOUND_NONE;
 }
 
 // ---------------------------------------------------------------- per frame
@@ -301,6 +317,8 @@ static int papu_decimate(int samples, int factor, bool wide, bool stereo)
 
 void papu_process(void)
 {
+   if (!papu_core)
+      return;
    if (!audio_enable_output || !papu_buffer) {
       apu_render_mono(nullptr, papu_samples_per_frame, 0);
       return;
@@ -340,13 +358,22 @@ static const uint16_t papu_state_registers[14] = {
    0x4007, 0x4008, 0x400A, 0x400B, 0x400C, 0x400E, 0x400F,
 };
 
+// Without a sound record (the sound unit never started) the section is
+// written as an idle unit and read past, so machine states still work.
 bool papu_save_state(PACKFILE *file, int)
 {
-   apu_context *context = apu_current();
    PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
    if (!chunk)
       return false;
-   int bytes[19], n = 0;
+   int bytes[19] = {};
+   if (!papu_core) {
+      bool written = true;
+      for (int value : bytes)
+         written = pack_putc(value, chunk) != EOF && written;
+      return pack_fclose_chunk(chunk) != nullptr && written;
+   }
+   apu_context *context = papu_core;
+   int n = 0;
    for (int value : context->square_1.registers)
       bytes[n++] = value;
    for (int value : context->square_2.registers)
@@ -368,7 +395,6 @@ bool papu_save_state(PACKFILE *file, int)
 
 bool papu_load_state(PACKFILE *file, int)
 {
-   apu_context *context = apu_current();
    PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
    if (!chunk)
       return false;
@@ -379,6 +405,9 @@ bool papu_load_state(PACKFILE *file, int)
       if (value == EOF)
          whole = false;
    }
+   if (!papu_core)
+      return pack_fclose_chunk(chunk) != nullptr && whole;
+   apu_context *context = papu_core;
    // A short chunk reads as EOF (-1): every field is still kept to its range.
    for (int i = 0; i < 14; i++)
       apu_queue_write(papu_state_registers[i], (unsigned)bytes[i] & 0xFF);

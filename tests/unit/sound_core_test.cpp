@@ -279,6 +279,26 @@ TEST(SoundCore, StampsStayOrderedAcrossTheCounterWrap)
    EXPECT_EQ(reference[900], dmc_sample(0x7F));
 }
 
+TEST(SoundCore, SampleClockStartsAtTheReset)
+{
+   // The counter runs on through resets; the first frame after one starts
+   // at the reset, whatever the count.
+   for (uint32_t dots : {0u, 1500000000u, 3000000000u}) {
+      cpu_state.cycle_counter = (int32_t)dots;
+      apu_context *context = apu_new(48000, 60.0f, 16);
+      apu_unsigned_output = 0;
+      cpu_state.cycle_counter = (int32_t)(dots + 3u * 37u * 10u);
+      apu_queue_write(0x4011, 0x40);
+      cpu_state.cycle_counter = (int32_t)(dots + 3u * 37u * 800u);
+      int16_t samples[800];
+      apu_render_mono(samples, 800, 0);
+      EXPECT_EQ(samples[9], 0) << dots;
+      EXPECT_EQ(samples[10], dmc_sample(0x40)) << dots;
+      apu_delete(&context);
+      apu_unsigned_output = 1;
+   }
+}
+
 TEST(SoundCore, ReadsAndIgnoredRegisters)
 {
    sound_rig rig;

@@ -189,13 +189,13 @@ TEST(SoundGlue, StateSectionRoundTrip)
 
    PACKFILE *out = open_state("state.bin", F_WRITE);
    ASSERT_NE(out, nullptr);
-   papu_save_state(out, 0x100);
+   EXPECT_TRUE(papu_save_state(out, 0x100));
    pack_fclose(out);
 
    papu_reset();
    PACKFILE *in = open_state("state.bin", F_READ);
    ASSERT_NE(in, nullptr);
-   papu_load_state(in, 0x100);
+   EXPECT_TRUE(papu_load_state(in, 0x100));
    pack_fclose(in);
 
    apu_context *c = apu_current();
@@ -229,7 +229,7 @@ TEST(SoundGlue, ShortStateSectionLeavesFieldsInRange)
 
    PACKFILE *in = open_state("short.bin", F_READ);
    ASSERT_NE(in, nullptr);
-   papu_load_state(in, 0x100);
+   EXPECT_FALSE(papu_load_state(in, 0x100));
    pack_fclose(in);
    apu_context *c = apu_current();
    EXPECT_GE(c->dmc.delta, 0);
