@@ -89,6 +89,9 @@ void papu_load_settings(void)
 
 int papu_init(void)
 {
+   // A restart of the sound unit replaces the record rather than leaking it.
+   if (papu_core)
+      apu_delete(&papu_core);
    papu_core = apu_new(audio_sample_rate, 60.0f, audio_sample_size);
    if (!papu_core)
       return 1;
