@@ -492,6 +492,28 @@ TEST(SoundCore, LogDomainTables)
    EXPECT_EQ(apu_attenuation_table[64], 0);
 }
 
+TEST(SoundCore, ExpansionWritesGoNowhereWithoutAChip)
+{
+   sound_rig rig;
+   apu_queue_exsound_write(0x9000, 0x8F);
+   apu_queue_exsound_write(0x9002, 0x80);
+   EXPECT_EQ(rig.context->exsound_head, 2);
+   rig.context->exsound_chips = APU_EXSOUND_NONE;
+   std::vector<int> silent = rig.render_frame();
+   EXPECT_EQ(rig.context->exsound_tail, 2);
+   EXPECT_TRUE(std::all_of(silent.begin(), silent.end(), [](int s) { return s == 0; }));
+   EXPECT_EQ(apu_exsound_first(APU_EXSOUND_MMC5 | APU_EXSOUND_FME7)->mask, APU_EXSOUND_MMC5);
+   EXPECT_EQ(apu_exsound_first(APU_EXSOUND_NONE), nullptr);
+}
+
+TEST(SoundCoreDeathTest, OperationsWithoutARecordStopWithTheAssertion)
+{
+   testing::FLAGS_gtest_death_test_style = "threadsafe";
+   apu_current_context = nullptr;
+   EXPECT_EXIT(apu_reset_state(), testing::ExitedWithCode(255), "");
+   EXPECT_EXIT(apu_queue_write(0x4000, 0), testing::ExitedWithCode(255), "");
+}
+
 TEST(SoundCore, DeleteClearsTheCurrentRecord)
 {
    apu_context *context = apu_new(48000, 60.0f, 16);
