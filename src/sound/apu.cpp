@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <type_traits>
 
 #include "core/cpu.h"
 #include "core/log.h"
@@ -69,24 +68,11 @@ static apu_context *apu_require(void)
 
 // ---------------------------------------------------------------- the clock
 
-// The processor's dot counter wraps; extending it through signed differences
-// keeps the stamps (processor cycles, modulo 2^32) continuous, so a stamp
-// taken after the wrap still orders after one taken before it.
-static uint32_t apu_last_dots = 0;
-static int64_t apu_dot_clock = 0;
-static bool apu_clock_started = false;
-
+// The processor's cycle count: continuous across the wrap of its dot
+// counter (modulo 2^32 cycles), so stamps compare by their difference.
 int32_t apu_cycle_now(void)
 {
-   uint32_t dots = (uint32_t)cpu_state.cycle_counter;
-   if (!apu_clock_started) {
-      apu_dot_clock = (int32_t)dots;
-      apu_clock_started = true;
-   } else {
-      apu_dot_clock += (int32_t)(dots - apu_last_dots);
-   }
-   apu_last_dots = dots;
-   return (int32_t)(uint32_t)(uint64_t)(apu_dot_clock / 3);
+   return (int32_t)cpu_get_cycles(0);
 }
 
 // True when the stamp lies at or before the clock.
@@ -95,13 +81,10 @@ static inline bool apu_due(int32_t stamp, uint32_t clock)
    return (int32_t)((uint32_t)stamp - clock) <= 0;
 }
 
+// A DMC fetch holds the processor for one cycle (three dots).
 static void apu_steal_processor_cycle(void)
 {
-   using counter_type = decltype(cpu_state.cycle_counter);
-   if constexpr (std::is_signed_v<counter_type> && sizeof(counter_type) == 4)
-      cpu_state.cycle_counter = (counter_type)(int32_t)((uint32_t)cpu_state.cycle_counter + 3u);
-   else
-      cpu_state.cycle_counter += 3;
+   cpu_state.cycle_counter += 3;
 }
 
 int apu_rate_cycles(int32_t cycle_rate)

@@ -193,6 +193,9 @@ TEST(SoundCore, DmcFetchesThroughTheMemoryMapAndStealsCycles)
    for (auto c : cases) {
       dmc_memory memory;
       std::fill(memory.bytes.begin() + 0x4000, memory.bytes.end(), 0xFF);
+      // Interrupts masked, so the raised line stays pending.
+      cpu_state.i_flag = 1;
+      cpu_state.irq_lines = 0;
       sound_rig rig;
       rig.write(0, 0x4010, 0x8F | c.loop);
       rig.write(1, 0x4011, 0x00);
@@ -208,15 +211,35 @@ TEST(SoundCore, DmcFetchesThroughTheMemoryMapAndStealsCycles)
       if (c.delta >= 0) {
          EXPECT_EQ(rig.context->dmc.delta, c.delta);
       }
+      // The end of the sample raised the interrupt line.
+      EXPECT_EQ(cpu_state.irq_lines & 1u, 1u);
+      cpu_state.irq_lines = 0;
+      cpu_state.i_flag = 0;
    }
+}
+
+TEST(SoundCore, DmcWithoutItsInterruptBitRaisesNothing)
+{
+   dmc_memory memory;
+   cpu_state.i_flag = 1;
+   cpu_state.irq_lines = 0;
+   sound_rig rig;
+   rig.write(0, 0x4010, 0x0F);
+   rig.write(1, 0x4015, 0x10);
+   rig.render_frame();
+   EXPECT_EQ(rig.context->dmc.bits_left, 0);
+   EXPECT_EQ(cpu_state.irq_lines, 0u);
+   cpu_state.i_flag = 0;
 }
 
 TEST(SoundCore, LoopedDmcRefetchesAndKeepsPlaying)
 {
    dmc_memory memory;
    memory.bytes[0x4000] = 0xFF;
+   cpu_state.i_flag = 1;
+   cpu_state.irq_lines = 0;
    sound_rig rig;
-   rig.write(0, 0x4010, 0x4F);
+   rig.write(0, 0x4010, 0xCF); // looping with the interrupt bit: never raised
    rig.write(1, 0x4013, 0x00);
    rig.write(2, 0x4015, 0x10);
    int32_t end = rig.frame_cycles;
@@ -226,6 +249,8 @@ TEST(SoundCore, LoopedDmcRefetchesAndKeepsPlaying)
    // 800 x 37.287 cycles at 54 cycles a bit: 552 bits, one fetch every 8.
    int fetches = (int)((uint32_t)cpu_state.cycle_counter - (uint32_t)(end * 3)) / 3;
    EXPECT_NEAR(fetches, 69, 1);
+   EXPECT_EQ(cpu_state.irq_lines, 0u);
+   cpu_state.i_flag = 0;
 }
 
 // The DMC level is the simplest probe of when a write takes effect.
