@@ -43,6 +43,8 @@ e2e_pass "garbage file refused"
 } > "$E2E_DIR/vrc2.nes"
 e2e_run 20 vrc2.nes
 e2e_expect_rc 1
-[ "$(cat "$E2E_DIR/stderr")" = "PANIC: mmc_init() failed (unsupported mapper?)." ] || e2e_fail "unexpected board failure text"
+# The sound driver is up by now, and the ALSA library may report the missing
+# sound card on standard error first: only the PANIC line is the program's.
+[ "$(grep -v '^ALSA lib ' "$E2E_DIR/stderr")" = "PANIC: mmc_init() failed (unsupported mapper?)." ] || e2e_fail "unexpected board failure text"
 e2e_expect_not_in stdout "Using memory mapper"
 e2e_pass "mapper-22 cartridge refused"
