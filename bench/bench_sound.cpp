@@ -78,6 +78,8 @@ int main(int argc, char **argv)
       rom_is_loaded = 1;
       if (machine_init() != 0)
          return 1;
+      // Frames are emulated without a picture: there is no screen here.
+      machine_render_frame = 0;
       loaded = true;
    } else {
       for (int page = 16; page < 32; page++)

@@ -45,6 +45,8 @@ std::vector<int> dump_cartridge(const std::string &path, const char *config, int
    if (ready && rom_load(path.c_str(), &global_rom) == 0) {
       rom_is_loaded = 1;
       if (machine_init() == 0 && papu_start_record() == 0) {
+         // No picture: there is no screen to present it on.
+         machine_render_frame = 0;
          for (int i = 0; i < frames; i++)
             machine_emulate_frame();
          if (ran_program)
