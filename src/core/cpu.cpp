@@ -99,12 +99,8 @@ void cpu_write_io_port(uint16_t address, uint8_t value)
       ppu_write(address, value);
    else if (address <= 0x4013 || address == 0x4015)
       papu_write(address, value);
-   else if (address == 0x4016 || address == 0x4017) {
+   else if (address == 0x4016 || address == 0x4017)
       input_write(address, value);
-      // The frame sequencer's mode also reaches the sound unit's status.
-      if (address == 0x4017)
-         papu_write(address, value);
-   }
 }
 
 static void cpu_map_page(unsigned page, uint8_t *read_area, uint8_t *write_area)

@@ -11,7 +11,6 @@
 
 #include "core/main.h"
 #include "sound/apu.h"
-#include "sound/apu_status.h"
 #include "sound/audio.h"
 
 int papu_enable_square_1 = 1;
@@ -158,7 +157,6 @@ int papu_reinit(void)
 
 void papu_reset(void)
 {
-   apu_status_reset(apu_cycle_now());
    if (!papu_core)
       return;
    apu_attach_exsound(apu_current(), nullptr);
@@ -232,24 +230,16 @@ void papu_stop_record(void)
 
 // ---------------------------------------------------------------- registers
 
-// $4015 reads answer from the processor-side status (length counters and
-// the frame-interrupt flag); the renderer only plays the sound later.
 uint8_t papu_read(uint16_t address)
 {
-   if (address == 0x4015)
-      return (uint8_t)apu_status_read(apu_cycle_now());
    if (!papu_core)
       return (uint8_t)(address >> 8);
    return (uint8_t)(apu_read_status(address) & 0xFF);
 }
 
-// Every register write updates the status; $4017 (the frame sequencer's
-// mode) goes there only, so the rendered sound keeps its fixed length step.
 void papu_write(uint16_t address, uint8_t value)
 {
-   if (address >= 0x4000 && address <= 0x4017)
-      apu_status_write(apu_cycle_now(), address, value);
-   if (papu_core && address != 0x4017)
+   if (papu_core)
       apu_queue_write(address, value & 0xFF);
 }
 

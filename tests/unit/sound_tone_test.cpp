@@ -12,7 +12,6 @@
 #include "core/main.h"
 #include "core/rom.h"
 #include "sound/apu.h"
-#include "sound/apu_status.h"
 #include "sound/audio.h"
 #include "sound/papu.h"
 #include "sound_harness.h"
@@ -50,7 +49,7 @@ std::vector<int> dump_cartridge(const std::string &path, const char *config, int
          for (int i = 0; i < frames; i++)
             machine_emulate_frame();
          if (ran_program)
-            *ran_program = (apu_status.enabled & 0x05) == 0x05;
+            *ran_program = (apu_current()->status_register & 0x05) == 0x05;
          papu_stop_record();
          FILE *dump = std::fopen(papu_record_name, "rb");
          uint8_t bytes[2];
