@@ -103,10 +103,15 @@ TEST_F(Mmc2Test, MirroringFromF000)
    EXPECT_EQ(name_tables(), "ABAB");
 }
 
-TEST_F(Mmc2Test, PatternRamIsRefused)
+TEST_F(Mmc2Test, PatternRamIsRefusedWithoutAMessage)
 {
-   EXPECT_EQ(start(9, 8, 0), -1);
-   EXPECT_EQ(start(10, 8, 0), -1);
+   for (int number : {9, 10}) {
+      ::testing::internal::CaptureStdout();
+      EXPECT_EQ(start(number, 8, 0), -1);
+      std::string out = ::testing::internal::GetCapturedStdout();
+      EXPECT_EQ(out, "Using memory mapper #" + std::to_string(number) + " (MMC" + (number == 9 ? "2" : "4") +
+                        ") (8 PRG, 0 CHR).\n\n");
+   }
 }
 
 TEST_F(Mmc2Test, StateRoundTripOnBothBoards)

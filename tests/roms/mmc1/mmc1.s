@@ -71,7 +71,7 @@ TEST_BEGIN
    ; The reset bit restores 16 KB mode with $C000 fixed.
    lda #$80
    sta $8000
-   CHECK_PRG 12, 13, 14, 15, $0A ; PRG 7: bank 6 at $8000, last at $C000
+   CHECK_PRG 14, 15, 14, 15, $0A ; PRG 7 at $8000, the last bank at $C000
    lda #3
    jsr write_prg
    CHECK_PRG 6, 7, 14, 15, $0B

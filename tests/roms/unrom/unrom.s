@@ -24,7 +24,7 @@ TEST_BEGIN
    sta expected
    CHECK_EXPECTED $8000, $04, fail_prg
    inc expected
-   CHECK_EXPECTED $BFFF, $05, fail_prg
+   CHECK_EXPECTED $A000, $05, fail_prg
    CHECK_BYTE $C000, 14, $06
    inc loop_index
    lda loop_index
