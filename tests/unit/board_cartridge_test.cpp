@@ -1,9 +1,18 @@
 // The boards' own test cartridges (tests/roms) and the public cartridges on
 // these boards, run through the $6000 protocol on the real processor and PPU.
+#include <allegro.h>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <set>
 
+#include "core/cpu.h"
+#include "core/crc.h"
+#include "core/main.h"
+#include "core/ppu_memory.h"
+#include "core/rom.h"
 #include "rom_harness.h"
 #include "test_support.h"
+#include "video/video.h"
 
 namespace {
 
@@ -51,6 +60,59 @@ TEST(BoardPublicCartridge, Mmc3TestsRunToTheirFirstAddressLineCase)
       EXPECT_GE(result.status, c.at_least) << c.path << ": " << result.text;
       std::printf("%s: %d %s", c.path, result.status, result.text.c_str());
    }
+}
+
+// 240pee (UNROM, pattern RAM) is not self-checking: after four seconds it
+// shows its credits page over the title picture. The checksum is of that
+// frame as seen on screen by eye.
+// A frame buffer and a stand-in screen for drawn frames, and the cartridge
+// freed again, whatever the test's outcome.
+struct drawn_machine {
+   BITMAP *saved_screen = screen, *saved_buffer = video_buffer, *base = nullptr;
+   drawn_machine()
+   {
+      screen = create_bitmap_ex(8, 256, 240);
+      base = create_bitmap_ex(8, 272, 272);
+      clear_to_color(base, 0);
+      video_buffer = create_sub_bitmap(base, 8, 16, 256, 240);
+      machine_type = MACHINE_TYPE_NTSC;
+      machine_render_frame = 1;
+   }
+   ~drawn_machine()
+   {
+      if (rom_is_loaded) {
+         cpu_exit();
+         rom_free(&global_rom);
+         rom_is_loaded = 0;
+         cpu_build_memory_map();
+         ppu_set_chr_ram();
+      }
+      destroy_bitmap(video_buffer);
+      destroy_bitmap(base);
+      video_buffer = saved_buffer;
+      destroy_bitmap(screen);
+      screen = saved_screen;
+   }
+};
+
+TEST(BoardPublicCartridge, UnromTitleOf240pee)
+{
+   REQUIRE_SHARED_ROM(path, "240pee/240pee.nes");
+   drawn_machine machine;
+   ASSERT_EQ(rom_load(path.c_str(), &global_rom), 0);
+   rom_is_loaded = 1;
+   ASSERT_EQ(machine_init(), 0);
+   for (int frame = 0; frame < 240; frame++)
+      machine_emulate_frame();
+
+   uint8_t pixels[256 * 240];
+   std::set<int> colours;
+   for (int y = 0; y < 240; y++) {
+      std::memcpy(pixels + y * 256, video_buffer->line[y], 256);
+      colours.insert(pixels + y * 256, pixels + y * 256 + 256);
+   }
+   EXPECT_GE(colours.size(), 8u);
+   EXPECT_EQ(crc32_compute(pixels, sizeof pixels), 0x827CC24Au);
 }
 
 } // namespace
