@@ -267,3 +267,26 @@ TEST_F(Mmc3Test, StateRoundTripRestoresBanksAndCounter)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Mmc3Test, E000ReleasesTheHeldLineAndE001RaisesNothing)
+{
+   ASSERT_EQ(start(4, 2, 1), 0);
+   const uint32_t mmc_line = 1u << (CPU_INTERRUPT_MMC - CPU_INTERRUPT_IRQ);
+   cpu_state.halted = 0;
+   cpu_state.i_flag = 1; // held, not taken
+   cpu_state.irq_lines = 0;
+   poke(0xC000, 0);
+   poke(0xC001, 0);
+   poke(0xE001, 0);
+   EXPECT_EQ(cpu_state.irq_lines, 0u);
+   cpu_raise_interrupt(mmc_line_end_hook(0));
+   EXPECT_EQ(cpu_state.irq_lines & mmc_line, mmc_line);
+   poke(0xE001, 0); // enabling again does not release it
+   EXPECT_EQ(cpu_state.irq_lines & mmc_line, mmc_line);
+   poke(0xE000, 0);
+   EXPECT_EQ(cpu_state.irq_lines, 0u);
+}
+
+} // namespace
