@@ -65,40 +65,28 @@ TEST(BoardPublicCartridge, Mmc3TestsRunToTheirFirstAddressLineCase)
 // 240pee (UNROM, pattern RAM) is not self-checking: after four seconds it
 // shows its credits page over the title picture. The checksum is of that
 // frame as seen on screen by eye.
-// A frame buffer and a stand-in screen for drawn frames, and the cartridge
-// freed again, whatever the test's outcome.
-struct drawn_machine {
-   BITMAP *saved_screen = screen, *saved_buffer = video_buffer, *base = nullptr;
-   drawn_machine()
+// The cartridge freed again, whatever the test's outcome, with no page or
+// pattern slot left pointing into it.
+struct started_cartridge {
+   ~started_cartridge()
    {
-      screen = create_bitmap_ex(8, 256, 240);
-      base = create_bitmap_ex(8, 272, 272);
-      clear_to_color(base, 0);
-      video_buffer = create_sub_bitmap(base, 8, 16, 256, 240);
-      machine_type = MACHINE_TYPE_NTSC;
-      machine_render_frame = 1;
-   }
-   ~drawn_machine()
-   {
-      if (rom_is_loaded) {
-         cpu_exit();
-         rom_free(&global_rom);
-         rom_is_loaded = 0;
-         cpu_build_memory_map();
-         ppu_set_chr_ram();
-      }
-      destroy_bitmap(video_buffer);
-      destroy_bitmap(base);
-      video_buffer = saved_buffer;
-      destroy_bitmap(screen);
-      screen = saved_screen;
+      if (!rom_is_loaded)
+         return;
+      cpu_exit();
+      rom_free(&global_rom);
+      rom_is_loaded = 0;
+      cpu_build_memory_map();
+      ppu_set_chr_ram();
    }
 };
 
 TEST(BoardPublicCartridge, UnromTitleOf240pee)
 {
    REQUIRE_SHARED_ROM(path, "240pee/240pee.nes");
-   drawn_machine machine;
+   test_frame_buffer frame_buffer;
+   started_cartridge cartridge;
+   machine_type = MACHINE_TYPE_NTSC;
+   machine_render_frame = 1;
    ASSERT_EQ(rom_load(path.c_str(), &global_rom), 0);
    rom_is_loaded = 1;
    ASSERT_EQ(machine_init(), 0);

@@ -13,6 +13,7 @@
 #include "core/ppu_memory.h"
 #include "core/rom.h"
 #include "mmc/mmc.h"
+#include "test_support.h"
 
 class BoardTest : public ::testing::Test {
 protected:
@@ -103,11 +104,8 @@ protected:
    }
 
    // The board section of a machine state written to and read from a file.
-   std::string state_path() const
-   {
-      return ::testing::TempDir() + "board_state_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".bin";
-   }
+   test_temp_file state_file;
+   std::string state_path() const { return state_file.path; }
    void save_board(const std::string &path)
    {
       PACKFILE *file = pack_fopen(path.c_str(), F_WRITE);
@@ -121,6 +119,5 @@ protected:
       ASSERT_NE(file, nullptr);
       EXPECT_TRUE(mmc_load_state(file, 0x100));
       pack_fclose(file);
-      std::remove(path.c_str());
    }
 };

@@ -221,7 +221,6 @@ TEST_F(Mmc1Test, StateChunkHoldsShiftStateThenRegisters)
    pack_fclose_chunk(board);
    pack_fclose_chunk(section);
    pack_fclose(file);
-   std::remove(path.c_str());
 }
 
 } // namespace
