@@ -45,4 +45,4 @@ cp "$rom" "$E2E_DIR/official_only.nes"
 flags=$(od -An -tu1 -j6 -N1 "$rom" | tr -d ' ')
 printf "\\$(printf '%03o' $((flags | 2)))" |
    dd of="$E2E_DIR/official_only.nes" bs=1 seek=6 conv=notrunc status=none
-run_cartridge official_only 6 "All 16 tests passed"
+run_cartridge official_only 8 "All 16 tests passed"
