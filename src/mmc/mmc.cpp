@@ -9,12 +9,33 @@
 #include "core/ppu_memory.h"
 #include "core/rom.h"
 #include "gui/gui.h"
+#include "mmc/aorom.h"
+#include "mmc/cnrom.h"
+#include "mmc/dreams.h"
+#include "mmc/ffe_f3.h"
+#include "mmc/gnrom.h"
+#include "mmc/mmc1.h"
+#include "mmc/mmc2.h"
+#include "mmc/mmc3.h"
+#include "mmc/nina.h"
+#include "mmc/unrom.h"
 #include "sound/papu.h"
 
 // Search order matters where two boards could share a number: the first
 // match wins. Boards not built yet are simply absent.
 const mapper *const mmc_mapper_list[] = {
    &mmc_none_mapper,
+   &mmc_mmc1_mapper,
+   &mmc_mmc2_mapper,
+   &mmc_mmc3_mapper,
+   &mmc_mmc4_mapper,
+   &mmc_unrom_mapper,
+   &mmc_cnrom_mapper,
+   &mmc_aorom_mapper,
+   &mmc_gnrom_mapper,
+   &mmc_dreams_mapper,
+   &mmc_nina_mapper,
+   &mmc_ffe_f3_mapper,
 };
 const int mmc_mapper_count = sizeof mmc_mapper_list / sizeof mmc_mapper_list[0];
 

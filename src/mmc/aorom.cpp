@@ -1,0 +1,62 @@
+// AOROM: 32 KB programme banks and one-screen mirroring, pattern RAM.
+#include "mmc/aorom.h"
+
+#include "core/ppu_memory.h"
+#include "core/rom.h"
+#include "mmc/board.h"
+
+uint8_t aorom_register = 0;
+
+static const char AOROM_SOURCE[] = "include/mmc/aorom";
+
+void aorom_write(uint16_t, uint8_t value)
+{
+   aorom_register = value;
+   ppu_set_mirroring((value & 0x10) ? PPU_MIRRORING_ONE_SCREEN_B : PPU_MIRRORING_ONE_SCREEN_A);
+   mmc_map_prg_32k(0x8000, value & 0x0F);
+}
+
+// The register is left as it is.
+static void aorom_reset(void)
+{
+   // The mirroring stays as the register last set it.
+   mmc_map_prg_32k(0x8000, 0);
+}
+
+static int aorom_init(void)
+{
+   ppu_set_chr_ram();
+   mmc_chr_is_ram = 1;
+   // One screen at a time: only two name-table pages are ever in use.
+   mmc_name_table_count = 2;
+   ppu_set_mirroring(PPU_MIRRORING_ONE_SCREEN_A);
+   mmc_map_prg_32k(0x8000, 0);
+   mmc_set_write_handler(0x8000, aorom_write);
+   return 0;
+}
+
+static void aorom_save_state(PACKFILE *file, int)
+{
+   PACKFILE *chunk = mmc_open_guarded_chunk(file, __LINE__, AOROM_SOURCE);
+   if (!chunk)
+      return;
+   pack_putc(aorom_register, chunk);
+   pack_fclose_chunk(chunk);
+}
+
+static void aorom_load_state(PACKFILE *file, int)
+{
+   PACKFILE *chunk = mmc_open_guarded_chunk(file, __LINE__, AOROM_SOURCE);
+   if (!chunk)
+      return;
+   uint8_t value;
+   if (mmc_read_bytes(chunk, &value, 1)) {
+      // Banks and mirroring are derived from the register, as a write does.
+      aorom_write(0x8000, value);
+   }
+   pack_fclose_chunk(chunk);
+}
+
+const mapper mmc_aorom_mapper = {
+   7, "AOROM", aorom_init, aorom_reset, "AOROM", aorom_save_state, aorom_load_state,
+};

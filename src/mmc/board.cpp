@@ -1,0 +1,66 @@
+// Mappings and state helpers shared by the boards.
+#include "mmc/board.h"
+
+#include "core/log.h"
+#include "core/ppu_memory.h"
+#include "core/rom.h"
+#include "mmc/mmc.h"
+
+void mmc_map_prg_16k_bank(int address, int bank)
+{
+   unsigned mapped = global_rom.prg_bank_map[(unsigned)bank & global_rom.prg_bank_mask];
+   mmc_map_prg_16k(address, global_rom.prg_data + mapped * MMC_BANK_16K);
+}
+
+void mmc_map_prg_last_16k(int address)
+{
+   mmc_map_prg_16k(address, global_rom.prg_data + (global_rom.prg_bank_count - 1) * MMC_BANK_16K);
+}
+
+void mmc_map_prg_second_last_8k(int address)
+{
+   // The same page-by-page mapping as mmc_map_prg_8k, onto a bank found by
+   // its position: with a programme size that is not a power of two this is
+   // not the bank the map would give for the same number.
+   int window = address & 0xE000;
+   uint8_t *data = global_rom.prg_data + (global_rom.prg_bank_count - 1) * MMC_BANK_16K;
+   for (int page_base = window; page_base < window + MMC_BANK_8K; page_base += CPU_PAGE_SIZE) {
+      int page = page_base >> 11;
+      cpu_read_pages[page] = data - window;
+      cpu_read_handlers[page] = cpu_read_mapped;
+      cpu_patch_rearm((uint16_t)page_base);
+   }
+}
+
+void mmc_map_chr_8k(int bank)
+{
+   for (int slot = 0; slot < 8; slot++)
+      ppu_set_chr_rom_page(slot * PPU_PAGE_SIZE, bank * 8 + slot);
+}
+
+void mmc_map_chr_4k(int table, int bank)
+{
+   for (int i = 0; i < 4; i++)
+      ppu_set_chr_rom_page((table * 4 + i) * PPU_PAGE_SIZE, bank * 4 + i);
+}
+
+bool mmc_read_bytes(PACKFILE *chunk, uint8_t *bytes, int count)
+{
+   return pack_fread(bytes, count, chunk) == count;
+}
+
+PACKFILE *mmc_open_guarded_chunk(PACKFILE *file, int line, const char *source)
+{
+   if (!file)
+      log_assertion_failed(line, source);
+   PACKFILE *chunk = pack_fopen_chunk(file, 0);
+   if (!chunk)
+      log_possible_fault(line, source);
+   return chunk;
+}
+
+int mmc_refuse_chr_ram(int line, const char *source)
+{
+   log_possible_fault(line, source);
+   return -1;
+}

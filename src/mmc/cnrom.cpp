@@ -1,0 +1,58 @@
+// CNROM: fixed 32 KB, switchable 8 KB pattern bank.
+#include "mmc/cnrom.h"
+
+#include "core/ppu_memory.h"
+#include "core/rom.h"
+#include "mmc/board.h"
+
+uint8_t cnrom_register = 0;
+
+static const char CNROM_SOURCE[] = "include/mmc/cnrom";
+
+void cnrom_write(uint16_t, uint8_t value)
+{
+   cnrom_register = value;
+   mmc_map_chr_8k(value & 0x1F);
+}
+
+// The register is left as it is.
+static void cnrom_reset(void)
+{
+   mmc_map_prg_32k(0x8000, 0);
+   mmc_map_chr_8k(0);
+}
+
+static int cnrom_init(void)
+{
+   if (mmc_chr_is_ram)
+      return mmc_refuse_chr_ram(__LINE__, CNROM_SOURCE);
+   cnrom_reset();
+   mmc_set_write_handler(0x8000, cnrom_write);
+   return 0;
+}
+
+static void cnrom_save_state(PACKFILE *file, int)
+{
+   PACKFILE *chunk = mmc_open_guarded_chunk(file, __LINE__, CNROM_SOURCE);
+   if (!chunk)
+      return;
+   pack_putc(cnrom_register, chunk);
+   pack_fclose_chunk(chunk);
+}
+
+static void cnrom_load_state(PACKFILE *file, int)
+{
+   PACKFILE *chunk = mmc_open_guarded_chunk(file, __LINE__, CNROM_SOURCE);
+   if (!chunk)
+      return;
+   uint8_t value;
+   if (mmc_read_bytes(chunk, &value, 1)) {
+      // Banks and mirroring are derived from the register, as a write does.
+      cnrom_write(0x8000, value);
+   }
+   pack_fclose_chunk(chunk);
+}
+
+const mapper mmc_cnrom_mapper = {
+   3, "CNROM", cnrom_init, cnrom_reset, "CNROM", cnrom_save_state, cnrom_load_state,
+};

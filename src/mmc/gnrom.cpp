@@ -1,0 +1,59 @@
+// GNROM: one latch for a 32 KB programme bank and an 8 KB pattern bank.
+#include "mmc/gnrom.h"
+
+#include "core/ppu_memory.h"
+#include "core/rom.h"
+#include "mmc/board.h"
+
+uint8_t gnrom_register = 0;
+
+static const char GNROM_SOURCE[] = "include/mmc/gnrom";
+
+void gnrom_write(uint16_t, uint8_t value)
+{
+   gnrom_register = value;
+   mmc_map_prg_32k(0x8000, (value >> 4) & 0x0F);
+   mmc_map_chr_8k(value & 0x0F);
+}
+
+// The register is left as it is.
+static void gnrom_reset(void)
+{
+   mmc_map_prg_32k(0x8000, 0);
+   mmc_map_chr_8k(0);
+}
+
+static int gnrom_init(void)
+{
+   if (mmc_chr_is_ram)
+      return mmc_refuse_chr_ram(__LINE__, GNROM_SOURCE);
+   gnrom_reset();
+   mmc_set_write_handler(0x8000, gnrom_write);
+   return 0;
+}
+
+static void gnrom_save_state(PACKFILE *file, int)
+{
+   PACKFILE *chunk = mmc_open_guarded_chunk(file, __LINE__, GNROM_SOURCE);
+   if (!chunk)
+      return;
+   pack_putc(gnrom_register, chunk);
+   pack_fclose_chunk(chunk);
+}
+
+static void gnrom_load_state(PACKFILE *file, int)
+{
+   PACKFILE *chunk = mmc_open_guarded_chunk(file, __LINE__, GNROM_SOURCE);
+   if (!chunk)
+      return;
+   uint8_t value;
+   if (mmc_read_bytes(chunk, &value, 1)) {
+      // Banks and mirroring are derived from the register, as a write does.
+      gnrom_write(0x8000, value);
+   }
+   pack_fclose_chunk(chunk);
+}
+
+const mapper mmc_gnrom_mapper = {
+   66, "GNROM", gnrom_init, gnrom_reset, "GNROM", gnrom_save_state, gnrom_load_state,
+};
