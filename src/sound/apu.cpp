@@ -768,7 +768,10 @@ static void apu_step_voices(apu_context *context, apu_voices &v)
          v.exsound = chip->render(context);
 }
 
-void apu_render_mono(void *buffer, int samples, int dither)
+// Runs the sample clock over one frame: at each sample the queued writes
+// that are due are applied and, when there is a buffer, the voices are
+// stepped and `store` puts the sample in it.
+template <typename Store> static void apu_render_samples(void *buffer, int samples, Store store)
 {
    apu_context *context = apu_require();
    uint32_t clock = (uint32_t)context->last_render_cycle;
@@ -782,28 +785,23 @@ void apu_render_mono(void *buffer, int samples, int dither)
          continue;
       apu_voices v;
       apu_step_voices(context, v);
-      int mix = v.square_1 + v.square_2 + v.triangle + v.noise + v.dmc + v.exsound;
-      mix = apu_filter(mix, apu_filter_memory, context->filters, false);
-      out = apu_store(out, apu_clamp24(mix), context->sample_bits, dither);
+      out = store(context, v, out);
    }
    context->last_render_cycle = apu_cycle_now();
 }
 
+void apu_render_mono(void *buffer, int samples, int dither)
+{
+   apu_render_samples(buffer, samples, [dither](apu_context *context, const apu_voices &v, uint8_t *out) {
+      int mix = v.square_1 + v.square_2 + v.triangle + v.noise + v.dmc + v.exsound;
+      mix = apu_filter(mix, apu_filter_memory, context->filters, false);
+      return apu_store(out, apu_clamp24(mix), context->sample_bits, dither);
+   });
+}
+
 void apu_render_stereo(void *buffer, int samples, int dither, int layout, int swap, int spatial)
 {
-   apu_context *context = apu_require();
-   uint32_t clock = (uint32_t)context->last_render_cycle;
-   const uint32_t advance = (uint32_t)apu_rate_cycles(context->cycle_rate);
-   uint8_t *out = (uint8_t *)buffer;
-
-   for (int i = 0; i < samples; i++) {
-      apu_apply_due_writes(context, clock);
-      clock += advance;
-      if (!out)
-         continue;
-      apu_voices v;
-      apu_step_voices(context, v);
-
+   apu_render_samples(buffer, samples, [=](apu_context *context, const apu_voices &v, uint8_t *out) {
       int left, right, centre;
       switch (layout) {
       case 1:
@@ -865,7 +863,6 @@ void apu_render_stereo(void *buffer, int samples, int dither, int layout, int sw
          out_right = t;
       }
       out = apu_store(out, out_left, context->sample_bits, dither);
-      out = apu_store(out, out_right, context->sample_bits, dither);
-   }
-   context->last_render_cycle = apu_cycle_now();
+      return apu_store(out, out_right, context->sample_bits, dither);
+   });
 }
