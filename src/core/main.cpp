@@ -208,6 +208,7 @@ int machine_init(void)
       return machine_init_failed("PANIC: Failed to initialize the CPU core!\n");
    if (ppu_init() != 0)
       return machine_init_failed("PANIC: Failed to initialize the PPU core!\n");
+   mmc_restore();
    input_reset();
    cpu_reset();
    return 0;
@@ -220,6 +221,7 @@ void machine_reset(void)
    mmc_reset();
    papu_reset();
    ppu_reset();
+   mmc_restore();
    input_reset();
    cpu_reset();
 }

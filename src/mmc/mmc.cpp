@@ -10,6 +10,7 @@
 #include "core/rom.h"
 #include "gui/gui.h"
 #include "mmc/aorom.h"
+#include "mmc/bandai.h"
 #include "mmc/cnrom.h"
 #include "mmc/dreams.h"
 #include "mmc/ffe_f3.h"
@@ -17,24 +18,32 @@
 #include "mmc/mmc1.h"
 #include "mmc/mmc2.h"
 #include "mmc/mmc3.h"
+#include "mmc/mmc5.h"
 #include "mmc/nina.h"
+#include "mmc/sunsoft4.h"
 #include "mmc/unrom.h"
+#include "mmc/vrc6.h"
 #include "sound/papu.h"
 
 // Search order matters where two boards could share a number: the first
-// match wins. Boards not built yet are simply absent.
+// match wins.
 const mapper *const mmc_mapper_list[] = {
    &mmc_none_mapper,
    &mmc_mmc1_mapper,
    &mmc_mmc2_mapper,
    &mmc_mmc3_mapper,
    &mmc_mmc4_mapper,
+   &mmc_mmc5_mapper,
    &mmc_unrom_mapper,
    &mmc_cnrom_mapper,
    &mmc_aorom_mapper,
    &mmc_gnrom_mapper,
+   &mmc_bandai_mapper,
    &mmc_dreams_mapper,
    &mmc_nina_mapper,
+   &mmc_sunsoft4_mapper,
+   &mmc_vrc6_mapper,
+   &mmc_vrc6v_mapper,
    &mmc_ffe_f3_mapper,
 };
 const int mmc_mapper_count = sizeof mmc_mapper_list / sizeof mmc_mapper_list[0];
@@ -42,6 +51,7 @@ const int mmc_mapper_count = sizeof mmc_mapper_list / sizeof mmc_mapper_list[0];
 int (*mmc_hblank_hook)(int line) = nullptr;
 int (*mmc_line_end_hook)(int line) = nullptr;
 void (*mmc_chr_latch_hook)(int address) = nullptr;
+void (*mmc_restore_hook)(void) = nullptr;
 
 int mmc_name_table_count = 2;
 int mmc_chr_is_ram = 0;
@@ -119,6 +129,7 @@ int mmc_init(void)
    mmc_hblank_hook = nullptr;
    mmc_line_end_hook = nullptr;
    mmc_chr_latch_hook = nullptr;
+   mmc_restore_hook = nullptr;
 
    mmc_name_table_count = (global_rom.header_flags_6 & 0x08) ? 4 : 2;
    mmc_chr_is_ram = global_rom.chr_bank_count == 0 ? 1 : 0;
@@ -148,6 +159,12 @@ void mmc_reset(void)
 {
    if (global_rom.mapper)
       global_rom.mapper->reset();
+}
+
+void mmc_restore(void)
+{
+   if (global_rom.mapper && mmc_restore_hook)
+      mmc_restore_hook();
 }
 
 int mmc_get_name_table_count(void)

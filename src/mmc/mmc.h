@@ -31,6 +31,10 @@ extern int (*mmc_hblank_hook)(int line);
 extern int (*mmc_line_end_hook)(int line);
 // Called by the PPU with a pattern address (the latch boards).
 extern void (*mmc_chr_latch_hook)(int address);
+// Called once the PPU and the sound unit have been reset (machine start and
+// hard reset): a board whose registers live partly in those units (name
+// tables, the expansion-sound chip) applies them again.
+extern void (*mmc_restore_hook)(void);
 
 // Name-table RAM pages the PPU state keeps (2 or 4), and whether the
 // cartridge uses the 8 KB pattern RAM.
@@ -44,6 +48,8 @@ void mmc_find_mapper(rom *record);
 // starts its board: 0 on success, 1 without a board, else the board's refusal.
 int mmc_init(void);
 void mmc_reset(void);
+// Runs mmc_restore_hook, if the board set one.
+void mmc_restore(void);
 
 // The board's section of a machine state: one chunk holding the board's
 // eight-byte short name and what its save_state writes. False when the chunk
