@@ -104,8 +104,11 @@ protected:
 
    std::string state_path() const
    {
-      return ::testing::TempDir() + "board2_state_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".bin";
+      std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+      for (char &c : name)
+         if (c == '/')
+            c = '_';
+      return ::testing::TempDir() + "board2_state_" + name + ".bin";
    }
    bool save_board()
    {
