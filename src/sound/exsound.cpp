@@ -1,6 +1,7 @@
-// The expansion-chip dispatch. The chips' synthesizers are not built yet, so
-// each one here drops its writes and contributes nothing to the mix; the
-// table's shape is what the renderers and the rate changes rely on.
+// The expansion-chip dispatch. The VRC6 and N106 types have their voices;
+// the chips whose synthesizers are not built yet drop their writes and
+// contribute nothing to the mix. The table's shape is what the renderers and
+// the rate changes rely on.
 #include "sound/exsound.h"
 
 #include "sound/apu.h"
@@ -15,11 +16,13 @@ static void exsound_silent_update_rate(apu_context *) {}
      exsound_silent_update_rate }
 
 const apu_exsound_chip apu_exsound_chip_list[APU_EXSOUND_CHIP_COUNT] = {
-   EXSOUND_SILENT_CHIP(APU_EXSOUND_VRC6, "VRC6"),
+   {APU_EXSOUND_VRC6, "VRC6", exsound_write_vrc6, exsound_render_vrc6, exsound_reset_vrc6,
+    exsound_update_rate_vrc6},
    EXSOUND_SILENT_CHIP(APU_EXSOUND_VRC7, "VRC7"),
    EXSOUND_SILENT_CHIP(APU_EXSOUND_FDS, "FDS"),
    EXSOUND_SILENT_CHIP(APU_EXSOUND_MMC5, "MMC5"),
-   EXSOUND_SILENT_CHIP(APU_EXSOUND_N106, "N106"),
+   {APU_EXSOUND_N106, "N106", exsound_write_n106, exsound_render_n106, exsound_reset_n106,
+    exsound_update_rate_n106},
    EXSOUND_SILENT_CHIP(APU_EXSOUND_FME7, "FME7"),
 };
 

@@ -4,17 +4,19 @@
 // Each chip has a decoder for its register writes, a per-sample step on the
 // mixer's 24-bit scale, a reset to its power-on state, and a rate update that
 // recomputes its clock steps for a new output rate without touching the rest
-// of its state. The synthesizers themselves are not built yet: until they
-// are, every chip ignores its writes and adds silence to the mix.
+// of its state. The VRC6 and N106 types are synthesised (sound/vrc6.h,
+// sound/n106.h); until the others are, each ignores its writes and adds
+// silence to the mix.
 #pragma once
+
+#include "sound/n106.h"
+#include "sound/vrc6.h"
 
 struct apu_context;
 
-struct apu_vrc6_chip { int volume_offset; };
 struct apu_vrc7_chip { int master_attenuation; };
 struct apu_fds_chip { int step; };
 struct apu_mmc5_chip { int step[2]; };
-struct apu_n106_chip { int rate; };
 struct apu_fme7_chip { int step; };
 
 struct apu_exsound_chip {
