@@ -2,11 +2,22 @@
 // real processor and PPU, and the public MMC5 ExRAM cartridge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <allegro.h>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "core/cpu.h"
 #include "core/main.h"
+#include "core/rom.h"
+#include "sound/apu.h"
+#include "sound/audio.h"
+#include "sound/papu.h"
 #include "rom_harness.h"
+#include "sound_harness.h"
 #include "test_support.h"
 
 namespace {
@@ -48,6 +59,72 @@ TEST(Board2CartridgeBandai, Passes)
    rom_harness_stop();
    EXPECT_EQ(status, 0) << text;
    EXPECT_EQ(text, "Passed\n");
+}
+
+// Runs the VRC6 cartridge with sound, a hard reset half-way, and returns
+// the raw dump of the frames after the reset as signed mono samples.
+std::vector<int> vrc6_dump_after_reset(const std::string &path)
+{
+   char folder[] = "/tmp/qelvane-vrc6.XXXXXX";
+   char previous[4096];
+   std::vector<int> samples;
+   if (!getcwd(previous, sizeof previous) || !mkdtemp(folder) || chdir(folder) != 0)
+      return samples;
+   FILE *file = std::fopen("qelvanew.cfg", "w");
+   std::fputs("[audio]\nsample_rate = 48000\nsample_size = 16\npseudo_stereo = 0\n", file);
+   std::fclose(file);
+   set_config_file("qelvanew.cfg");
+   machine_type = MACHINE_TYPE_NTSC;
+   half_speed = 0;
+   audio_load_settings();
+   bool ready = papu_init() == 0;
+   papu_reset();
+   if (ready && rom_load(path.c_str(), &global_rom) == 0) {
+      rom_is_loaded = 1;
+      machine_render_frame = 0;
+      if (machine_init() == 0) {
+         for (int i = 0; i < 30; i++)
+            machine_emulate_frame();
+         machine_reset();
+         if (papu_start_record() == 0) {
+            for (int i = 0; i < 120; i++)
+               machine_emulate_frame();
+            papu_stop_record();
+         }
+         FILE *dump = std::fopen(papu_record_name, "rb");
+         uint8_t bytes[2];
+         while (dump && std::fread(bytes, 1, 2, dump) == 2)
+            samples.push_back((bytes[0] | (bytes[1] << 8)) - 0x8000);
+         if (dump)
+            std::fclose(dump);
+      }
+      rom_free(&global_rom);
+      rom_is_loaded = 0;
+   }
+   papu_exit();
+   set_config_file("/dev/null");
+   if (chdir(previous) != 0)
+      samples.clear();
+   std::string command = std::string("rm -rf ") + folder;
+   if (std::system(command.c_str()) != 0)
+      samples.clear();
+   return samples;
+}
+
+// The cartridge ends by playing pulse 1 at period 253 (440.4 Hz, duty 8/16,
+// volume 15); after a hard reset it runs again and the voice sounds again.
+TEST(Board2CartridgeVrc6, PulsePitchInTheRawDumpAfterAHardReset)
+{
+   REQUIRE_OWN_ROM(path, "vrc6");
+   std::vector<int> samples = vrc6_dump_after_reset(path);
+   ASSERT_GT(samples.size(), 48000u);
+   std::vector<int> steady(samples.begin() + samples.size() / 2, samples.end());
+   int low = *std::min_element(steady.begin(), steady.end());
+   int high = *std::max_element(steady.begin(), steady.end());
+   // The pulse alone swings by its full level (1960888 >> 8).
+   EXPECT_NEAR(high - low, 1960888 >> 8, 64);
+   double expected = 1789772.5 / (16.0 * 254.0);
+   EXPECT_NEAR(sound_crossing_frequency(steady, (low + high) / 2.0, 48000), expected, expected * 0.01);
 }
 
 } // namespace

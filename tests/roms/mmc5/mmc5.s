@@ -201,6 +201,7 @@ fixed_test_start:
    jsr wait_nmi
    lda #0
    sta irq_count
+   bit $5204 ; an interrupt held since before vblank is dropped
    cli
    jsr wait_nmi
    jsr wait_nmi

@@ -1,0 +1,2 @@
+; Konami VRC6 (board 24).
+.include "vrc6_body.inc"
