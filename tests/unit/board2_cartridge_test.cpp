@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/cpu.h"
+#include "core/crc.h"
+#include "core/ppu_memory.h"
 #include "core/main.h"
 #include "core/rom.h"
 #include "sound/apu.h"
@@ -19,6 +21,7 @@
 #include "rom_harness.h"
 #include "sound_harness.h"
 #include "test_support.h"
+#include "video/video.h"
 
 namespace {
 
@@ -125,6 +128,42 @@ TEST(Board2CartridgeVrc6, PulsePitchInTheRawDumpAfterAHardReset)
    EXPECT_NEAR(high - low, 1960888 >> 8, 64);
    double expected = 1789772.5 / (16.0 * 254.0);
    EXPECT_NEAR(sound_crossing_frequency(steady, (low + high) / 2.0, 48000), expected, expected * 0.01);
+}
+
+// The public ExRAM demo runs its code from ExRAM and draws copper bars and
+// its text. The frame was looked at once (written beside the test program
+// as a BMP with a grey ramp for the 64 colours) and is pinned by checksum.
+TEST(Board2CartridgeExram, BootsAndDraws)
+{
+   REQUIRE_SHARED_ROM(path, "exram/mmc5exram.nes");
+   test_frame_buffer frame_buffer;
+   machine_type = MACHINE_TYPE_NTSC;
+   ASSERT_EQ(rom_load(path.c_str(), &global_rom), 0);
+   rom_is_loaded = 1;
+   ASSERT_EQ(machine_init(), 0);
+   machine_render_frame = 1;
+   for (int i = 0; i < 120; i++)
+      machine_emulate_frame();
+   uint8_t pixels[256 * 240];
+   int colours[65] = {};
+   for (int y = 0; y < 240; y++) {
+      std::memcpy(pixels + y * 256, video_buffer->line[y], 256);
+      for (int x = 0; x < 256; x++)
+         colours[pixels[y * 256 + x] % 65]++;
+   }
+   int used = (int)std::count_if(colours, colours + 65, [](int n) { return n > 0; });
+   if (const char *out = std::getenv("QELVANE_BOARD2_SHOT")) {
+      PALETTE palette;
+      for (int i = 0; i < 256; i++)
+         palette[i].r = palette[i].g = palette[i].b = (unsigned char)((i * 63) / 65);
+      save_bitmap(out, video_buffer, palette);
+   }
+   rom_free(&global_rom);
+   rom_is_loaded = 0;
+   cpu_build_memory_map();
+   ppu_set_chr_ram();
+   EXPECT_GE(used, 3);
+   EXPECT_EQ(crc32_compute(pixels, sizeof pixels), 0xB8007104u);
 }
 
 } // namespace
