@@ -16,6 +16,9 @@
 
 class Board2Test : public ::testing::Test {
 protected:
+   // A hard reset restarts the audio output, which writes its settings back:
+   // they go nowhere rather than into the config file the tests share.
+   Board2Test() { set_config_file("/dev/null"); }
    void TearDown() override
    {
       rom_free(&global_rom);
