@@ -19,7 +19,7 @@ std::string windows()
 {
    std::string text;
    for (int w = 0; w < 4; w++)
-      text += (w ? " " : "") + std::to_string(cpu_read((uint16_t)(0x8000 + w * 0x2000)));
+      text = board2_join(text, cpu_read((uint16_t)(0x8000 + w * 0x2000)));
    return text;
 }
 
@@ -29,7 +29,7 @@ std::string interrupts(int (*hook)(int), int count, int type)
    std::string lines;
    for (int line = 0; line < count; line++)
       if (hook(line % 262) == type)
-         lines += (lines.empty() ? "" : " ") + std::to_string(line);
+         lines = board2_join(lines, line);
    return lines;
 }
 
@@ -148,7 +148,7 @@ protected:
    {
       std::string text;
       for (int slot = 0; slot < 4; slot++)
-         text += (slot ? " " : "") + std::to_string(nt_rom(slot));
+         text = board2_join(text, nt_rom(slot));
       return text;
    }
 };

@@ -14,6 +14,16 @@
 #include "core/rom.h"
 #include "mmc/mmc.h"
 
+// text with number appended, a space between the items.
+inline std::string board2_join(const std::string &text, int number)
+{
+   std::string joined = text;
+   if (!joined.empty())
+      joined.push_back(' ');
+   joined.append(std::to_string(number));
+   return joined;
+}
+
 class Board2Test : public ::testing::Test {
 protected:
    // A hard reset restarts the audio output, which writes its settings back:
@@ -85,7 +95,7 @@ protected:
    {
       std::string text;
       for (int slot = 0; slot < 8; slot++)
-         text += (slot ? " " : "") + std::to_string(of(slot));
+         text = board2_join(text, of(slot));
       return text;
    }
    // Which internal page (A-D) a name-table slot reads and writes, or '?'.
@@ -153,7 +163,7 @@ protected:
       PACKFILE *outer = pack_fopen_chunk(file, 0);
       ASSERT_NE(outer, nullptr);
       char padded[MMC_SHORT_NAME_SIZE] = {};
-      std::strncpy(padded, name, MMC_SHORT_NAME_SIZE);
+      std::memcpy(padded, name, strnlen(name, MMC_SHORT_NAME_SIZE));
       pack_fwrite(padded, MMC_SHORT_NAME_SIZE, outer);
       PACKFILE *inner = pack_fopen_chunk(outer, 0);
       ASSERT_NE(inner, nullptr);

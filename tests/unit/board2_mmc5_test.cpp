@@ -24,7 +24,7 @@ protected:
    {
       std::string text;
       for (int w = 0; w < 4; w++)
-         text += (w ? " " : "") + std::to_string(peek(0x8000 + w * 0x2000));
+         text = board2_join(text, peek(0x8000 + w * 0x2000));
       return text;
    }
 };
@@ -249,7 +249,7 @@ static std::string frame_interrupts()
    std::string lines;
    for (int line = 0; line < 262; line++)
       if (mmc5_clock_line(line) == CPU_INTERRUPT_MMC)
-         lines += (lines.empty() ? "" : " ") + std::to_string(line);
+         lines = board2_join(lines, line);
    return lines;
 }
 
