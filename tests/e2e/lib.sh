@@ -75,6 +75,12 @@ e2e_start_x() {
    done
    [ -s "$fifo" ] || e2e_fail "Xvfb did not start"
    export DISPLAY=":$(head -n1 "$fifo")"
+   # Under load the server may take a moment to accept clients.
+   for _ in $(seq 100); do
+      xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+      sleep 0.1
+   done
+   e2e_fail "Xvfb does not accept clients"
 }
 
 # Runs the program to its end: e2e_run TIMEOUT [ARGS...]; sets E2E_RC.

@@ -5,11 +5,6 @@
 source "$QELVANE_E2E_LIB"
 
 e2e_start_x
-# Under load the server may take a moment to accept clients.
-for _ in $(seq 100); do
-   xdotool getdisplaygeometry >/dev/null 2>&1 && break
-   sleep 0.1
-done
 # frame_skip_min keeps the frame loop from waiting for frame ticks.
 e2e_default_config "disable_gui = 1
 
