@@ -4,6 +4,7 @@
 #include "core/ppu_memory.h"
 #include "core/rom.h"
 #include "mmc/board.h"
+#include "mmc/board_state.h"
 
 uint8_t aorom_register = 0;
 
@@ -37,24 +38,24 @@ static int aorom_init(void)
 
 static void aorom_save_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = mmc_open_guarded_chunk(file, __LINE__, AOROM_SOURCE);
+   PACKFILE *chunk = board_state_open_guarded(file, __LINE__, AOROM_SOURCE);
    if (!chunk)
       return;
-   pack_putc(aorom_register, chunk);
-   pack_fclose_chunk(chunk);
+   board_state_write(chunk, &aorom_register, 1);
+   board_state_close(chunk, file);
 }
 
 static void aorom_load_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = mmc_open_guarded_chunk(file, __LINE__, AOROM_SOURCE);
+   PACKFILE *chunk = board_state_open_guarded(file, __LINE__, AOROM_SOURCE);
    if (!chunk)
       return;
    uint8_t value;
-   if (mmc_read_bytes(chunk, &value, 1)) {
+   if (board_state_read(chunk, &value, 1)) {
       // Banks and mirroring are derived from the register, as a write does.
       aorom_write(0x8000, value);
    }
-   pack_fclose_chunk(chunk);
+   board_state_close(chunk, file);
 }
 
 const mapper mmc_aorom_mapper = {

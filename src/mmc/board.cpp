@@ -44,21 +44,6 @@ void mmc_map_chr_4k(int table, int bank)
       ppu_set_chr_rom_page((table * 4 + i) * PPU_PAGE_SIZE, bank * 4 + i);
 }
 
-bool mmc_read_bytes(PACKFILE *chunk, uint8_t *bytes, int count)
-{
-   return pack_fread(bytes, count, chunk) == count;
-}
-
-PACKFILE *mmc_open_guarded_chunk(PACKFILE *file, int line, const char *source)
-{
-   if (!file)
-      log_assertion_failed(line, source);
-   PACKFILE *chunk = pack_fopen_chunk(file, 0);
-   if (!chunk)
-      log_possible_fault(line, source);
-   return chunk;
-}
-
 int mmc_refuse_chr_ram(int line, const char *source)
 {
    log_possible_fault(line, source);

@@ -4,6 +4,7 @@
 #include "core/ppu_memory.h"
 #include "core/rom.h"
 #include "mmc/board.h"
+#include "mmc/board_state.h"
 
 uint8_t dreams_register = 0;
 
@@ -34,24 +35,24 @@ static int dreams_init(void)
 
 static void dreams_save_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = mmc_open_guarded_chunk(file, __LINE__, DREAMS_SOURCE);
+   PACKFILE *chunk = board_state_open_guarded(file, __LINE__, DREAMS_SOURCE);
    if (!chunk)
       return;
-   pack_putc(dreams_register, chunk);
-   pack_fclose_chunk(chunk);
+   board_state_write(chunk, &dreams_register, 1);
+   board_state_close(chunk, file);
 }
 
 static void dreams_load_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = mmc_open_guarded_chunk(file, __LINE__, DREAMS_SOURCE);
+   PACKFILE *chunk = board_state_open_guarded(file, __LINE__, DREAMS_SOURCE);
    if (!chunk)
       return;
    uint8_t value;
-   if (mmc_read_bytes(chunk, &value, 1)) {
+   if (board_state_read(chunk, &value, 1)) {
       // Banks and mirroring are derived from the register, as a write does.
       dreams_write(0x8000, value);
    }
-   pack_fclose_chunk(chunk);
+   board_state_close(chunk, file);
 }
 
 const mapper mmc_dreams_mapper = {

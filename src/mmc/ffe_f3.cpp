@@ -4,6 +4,7 @@
 #include "core/ppu_memory.h"
 #include "core/rom.h"
 #include "mmc/board.h"
+#include "mmc/board_state.h"
 
 uint8_t ffe_f3_register = 0;
 
@@ -33,24 +34,24 @@ static int ffe_f3_init(void)
 
 static void ffe_f3_save_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = pack_fopen_chunk(file, 0);
+   PACKFILE *chunk = board_state_open(file);
    if (!chunk)
       return;
-   pack_putc(ffe_f3_register, chunk);
-   pack_fclose_chunk(chunk);
+   board_state_write(chunk, &ffe_f3_register, 1);
+   board_state_close(chunk, file);
 }
 
 static void ffe_f3_load_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = pack_fopen_chunk(file, 0);
+   PACKFILE *chunk = board_state_open(file);
    if (!chunk)
       return;
    uint8_t value;
-   if (mmc_read_bytes(chunk, &value, 1)) {
+   if (board_state_read(chunk, &value, 1)) {
       // Banks and mirroring are derived from the register, as a write does.
       ffe_f3_write(0x8000, value);
    }
-   pack_fclose_chunk(chunk);
+   board_state_close(chunk, file);
 }
 
 const mapper mmc_ffe_f3_mapper = {

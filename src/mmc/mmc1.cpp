@@ -4,6 +4,7 @@
 #include "core/ppu_memory.h"
 #include "core/rom.h"
 #include "mmc/board.h"
+#include "mmc/board_state.h"
 
 uint8_t mmc1_registers[4];
 uint8_t mmc1_shift_value;
@@ -169,23 +170,24 @@ static int mmc1_init(void)
 
 static void mmc1_save_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = pack_fopen_chunk(file, 0);
+   PACKFILE *chunk = board_state_open(file);
    if (!chunk)
       return;
-   pack_putc(mmc1_last_register, chunk);
-   pack_putc(mmc1_shift_value, chunk);
-   pack_putc(mmc1_shift_count, chunk);
-   pack_fwrite(mmc1_registers, 4, chunk);
-   pack_fclose_chunk(chunk);
+   const uint8_t bytes[7] = {
+      mmc1_last_register, mmc1_shift_value, mmc1_shift_count, mmc1_registers[0],
+      mmc1_registers[1],  mmc1_registers[2], mmc1_registers[3],
+   };
+   board_state_write(chunk, bytes, 7);
+   board_state_close(chunk, file);
 }
 
 static void mmc1_load_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = pack_fopen_chunk(file, 0);
+   PACKFILE *chunk = board_state_open(file);
    if (!chunk)
       return;
    uint8_t bytes[7];
-   if (mmc_read_bytes(chunk, bytes, 7)) {
+   if (board_state_read(chunk, bytes, 7)) {
       // A saved shift state outside the port's range would let the next
       // write shift past the register; keep it in range.
       mmc1_last_register = bytes[0] & 3;
@@ -194,7 +196,7 @@ static void mmc1_load_state(PACKFILE *file, int)
       for (int reg = 0; reg < 4; reg++)
          mmc1_set_register(reg, bytes[3 + reg]);
    }
-   pack_fclose_chunk(chunk);
+   board_state_close(chunk, file);
 }
 
 const mapper mmc_mmc1_mapper = {

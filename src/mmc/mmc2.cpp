@@ -4,6 +4,7 @@
 #include "core/ppu_memory.h"
 #include "core/rom.h"
 #include "mmc/board.h"
+#include "mmc/board_state.h"
 
 uint8_t mmc2_prg_register = 0;
 uint8_t mmc2_latches[2] = {1, 1};
@@ -127,24 +128,24 @@ enum { MMC2_STATE_SIZE = 7 };
 
 static void mmc2_save_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = pack_fopen_chunk(file, 0);
+   PACKFILE *chunk = board_state_open(file);
    if (!chunk)
       return;
    uint8_t bytes[MMC2_STATE_SIZE] = {
       mmc2_prg_register,     mmc2_latches[0],       mmc2_latches[1],       mmc2_chr_registers[0],
       mmc2_chr_registers[1], mmc2_chr_registers[2], mmc2_chr_registers[3],
    };
-   pack_fwrite(bytes, MMC2_STATE_SIZE, chunk);
-   pack_fclose_chunk(chunk);
+   board_state_write(chunk, bytes, MMC2_STATE_SIZE);
+   board_state_close(chunk, file);
 }
 
 static void mmc2_load_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = pack_fopen_chunk(file, 0);
+   PACKFILE *chunk = board_state_open(file);
    if (!chunk)
       return;
    uint8_t bytes[MMC2_STATE_SIZE];
-   if (mmc_read_bytes(chunk, bytes, MMC2_STATE_SIZE)) {
+   if (board_state_read(chunk, bytes, MMC2_STATE_SIZE)) {
       mmc2_prg_register = bytes[0];
       // A latch is one bit; anything else would index past the registers.
       mmc2_latches[0] = bytes[1] & 1;
@@ -155,7 +156,7 @@ static void mmc2_load_state(PACKFILE *file, int)
       mmc2_map_table(0);
       mmc2_map_table(1);
    }
-   pack_fclose_chunk(chunk);
+   board_state_close(chunk, file);
 }
 
 const mapper mmc_mmc2_mapper = {

@@ -10,6 +10,7 @@
 #include "core/ppu_memory.h"
 #include "core/rom.h"
 #include "mmc/board.h"
+#include "mmc/board_state.h"
 
 uint8_t mmc3_bank_select = 0;
 uint8_t mmc3_bank_index = 0;
@@ -170,7 +171,7 @@ enum { MMC3_STATE_SIZE = 14 };
 
 static void mmc3_save_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = pack_fopen_chunk(file, 0);
+   PACKFILE *chunk = board_state_open(file);
    if (!chunk)
       return;
    uint8_t bytes[MMC3_STATE_SIZE] = {
@@ -178,17 +179,17 @@ static void mmc3_save_state(PACKFILE *file, int)
       mmc3_counter_running, mmc3_banks[6], mmc3_banks[7],  mmc3_banks[0],  mmc3_banks[1],
       mmc3_banks[2],        mmc3_banks[3], mmc3_banks[4],  mmc3_banks[5],
    };
-   pack_fwrite(bytes, MMC3_STATE_SIZE, chunk);
-   pack_fclose_chunk(chunk);
+   board_state_write(chunk, bytes, MMC3_STATE_SIZE);
+   board_state_close(chunk, file);
 }
 
 static void mmc3_load_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = pack_fopen_chunk(file, 0);
+   PACKFILE *chunk = board_state_open(file);
    if (!chunk)
       return;
    uint8_t bytes[MMC3_STATE_SIZE];
-   if (mmc_read_bytes(chunk, bytes, MMC3_STATE_SIZE)) {
+   if (board_state_read(chunk, bytes, MMC3_STATE_SIZE)) {
       // Bank select and $A001 go through the port, so a changed swap or
       // inversion bit takes effect at once, still with the previous banks.
       mmc3_write(0x8000, bytes[0]);
@@ -204,7 +205,7 @@ static void mmc3_load_state(PACKFILE *file, int)
       mmc3_map_prg();
       mmc3_update_chr();
    }
-   pack_fclose_chunk(chunk);
+   board_state_close(chunk, file);
 }
 
 const mapper mmc_mmc3_mapper = {

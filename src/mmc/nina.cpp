@@ -4,6 +4,7 @@
 #include "core/ppu_memory.h"
 #include "core/rom.h"
 #include "mmc/board.h"
+#include "mmc/board_state.h"
 
 uint8_t nina_prg_register = 0;
 uint8_t nina_chr_registers[2];
@@ -65,29 +66,28 @@ static int nina_init(void)
 
 static void nina_save_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = mmc_open_guarded_chunk(file, __LINE__, NINA_SOURCE);
+   PACKFILE *chunk = board_state_open_guarded(file, __LINE__, NINA_SOURCE);
    if (!chunk)
       return;
-   pack_putc(nina_prg_register, chunk);
-   pack_putc(nina_chr_registers[0], chunk);
-   pack_putc(nina_chr_registers[1], chunk);
-   pack_fclose_chunk(chunk);
+   const uint8_t bytes[3] = {nina_prg_register, nina_chr_registers[0], nina_chr_registers[1]};
+   board_state_write(chunk, bytes, 3);
+   board_state_close(chunk, file);
 }
 
 static void nina_load_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = mmc_open_guarded_chunk(file, __LINE__, NINA_SOURCE);
+   PACKFILE *chunk = board_state_open_guarded(file, __LINE__, NINA_SOURCE);
    if (!chunk)
       return;
    uint8_t bytes[3];
-   if (mmc_read_bytes(chunk, bytes, 3)) {
+   if (board_state_read(chunk, bytes, 3)) {
       nina_prg_register = bytes[0];
       nina_chr_registers[0] = bytes[1];
       nina_chr_registers[1] = bytes[2];
       mmc_map_prg_32k(0x8000, nina_prg_register);
       nina_map_chr();
    }
-   pack_fclose_chunk(chunk);
+   board_state_close(chunk, file);
 }
 
 const mapper mmc_nina_mapper = {
