@@ -21,6 +21,11 @@ void *audio_stream_buffer = nullptr;
 int audio_frames_played = 0;
 const int audio_frames_per_buffer = 1;
 
+// Set while the digital driver this module installed is in place. The menus
+// change the output settings before they restart the output, so the tear-down
+// goes by what was opened, not by the settings as they now stand.
+static bool audio_installed = false;
+
 static bool audio_allegro_active(void)
 {
    return audio_enable_output && audio_subsystem == AUDIO_SUBSYSTEM_ALLEGRO;
@@ -68,6 +73,7 @@ int audio_init(void)
       remove_sound();
       return 1;
    }
+   audio_installed = true;
 
    if (!gui_active)
       std::printf("Audio initialized: %s (%d kHz).\n\n", digi_driver->name, audio_sample_rate / 1000);
@@ -84,12 +90,13 @@ int audio_init(void)
 
 void audio_exit(void)
 {
-   if (audio_allegro_active()) {
+   if (audio_installed) {
       if (audio_stream)
          stop_audio_stream(audio_stream);
       audio_stream = nullptr;
       audio_stream_buffer = nullptr;
       remove_sound();
+      audio_installed = false;
    }
 
    set_config_int("audio", "enable_output", audio_enable_output);
