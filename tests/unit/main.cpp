@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 int main(int argc, char **argv)
 {
@@ -13,5 +15,15 @@ int main(int argc, char **argv)
    // Settings the tests change stay in memory: test programs running side by
    // side must not share a configuration file.
    set_config_file("/dev/null");
-   return RUN_ALL_TESTS();
+   // Per-cartridge files (the battery RAM of the test cartridges among them)
+   // default to the current folder: the tests run in a scratch folder of
+   // their own, never in the one they were started from.
+   char folder[] = "/tmp/qelvane_unit_XXXXXX";
+   if (!mkdtemp(folder) || chdir(folder) != 0)
+      return 1;
+   int result = RUN_ALL_TESTS();
+   std::string command = std::string("rm -rf '") + folder + "'";
+   if (std::system(command.c_str()) != 0)
+      return 1;
+   return result;
 }
