@@ -470,8 +470,9 @@ static void input_autosave_step(void)
       return;
    input_autosave_counter++;
    // At or past the target: a change of interval or speed can leave the
-   // counter beyond it.
-   if (input_autosave_counter >= input_autosave_interval * input_frame_rate()) {
+   // counter beyond it. The target is counted wide: the interval comes from
+   // the settings file and a long one must not wrap into the past.
+   if (input_autosave_counter >= (long long)input_autosave_interval * input_frame_rate()) {
       input_autosave_active = 1;
       input_current_host->gui_handle_key(KEY_F3 << 8);
       input_autosave_active = 0;

@@ -100,14 +100,22 @@ void video_set_palette(const RGB *palette)
    color_map = &video_trans_map;
 }
 
+// One step of the brightness keys. The setting comes from the settings file
+// and may lie anywhere in the int range, so the step is taken in a wider type.
+static int video_step_brightness(int step)
+{
+   const long long value = (long long)video_brightness + step;
+   return value < -100 ? -100 : value > 100 ? 100 : (int)value;
+}
+
 void video_handle_key(int key)
 {
    switch (key >> 8) {
    case KEY_F10:
-      video_brightness = clamp(video_brightness - 5, -100, 100);
+      video_brightness = video_step_brightness(-5);
       break;
    case KEY_F11:
-      video_brightness = clamp(video_brightness + 5, -100, 100);
+      video_brightness = video_step_brightness(5);
       break;
    default:
       return;

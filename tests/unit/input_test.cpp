@@ -2,6 +2,7 @@
 // the per-frame poll (chat line, ESC, autosave, replays) on a scripted host.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -746,6 +747,16 @@ TEST_F(Input, AutosaveFiresAtOrPastItsTarget)
          input_process();
       EXPECT_EQ(fake.autosave_flags.size(), 3u) << mode;
    }
+
+   // An interval of more than a year of frames is far off, not overdue.
+   input_mode = INPUT_MODE_LIVE;
+   half_speed = 0;
+   machine_type = MACHINE_TYPE_NTSC;
+   input_autosave_counter = 0;
+   input_autosave_interval = INT_MAX / 60 + 1;
+   input_process();
+   EXPECT_EQ(fake.autosave_flags.size(), 3u);
+   EXPECT_EQ(input_autosave_counter, 1);
 }
 
 // ---------------------------------------------------------------- replays

@@ -1,5 +1,6 @@
 // The screen palette: brightness, the menu colours, the colour table and the
 // colour conversions.
+#include <climits>
 #include <cstring>
 
 #include "video_support.h"
@@ -74,6 +75,15 @@ TEST(VideoPalette, BrightnessKeysStepAndStopAtTheLimits)
    EXPECT_EQ(video_brightness, 100);
    EXPECT_EQ(std::memcmp(before, video_palette, sizeof before), 0);
    video_brightness = -100;
+   video_handle_key(KEY_F10 << 8);
+   EXPECT_EQ(video_brightness, -100);
+
+   // A value from a hand-edited settings file at the ends of the int range
+   // still steps toward the limits instead of wrapping around.
+   video_brightness = INT_MAX;
+   video_handle_key(KEY_F11 << 8);
+   EXPECT_EQ(video_brightness, 100);
+   video_brightness = INT_MIN;
    video_handle_key(KEY_F10 << 8);
    EXPECT_EQ(video_brightness, -100);
 }
