@@ -374,6 +374,31 @@ TEST_F(SaveFiles, FailedWritesKeepThePreviousFile)
       EXPECT_NE(entry.path().extension(), ".tmp") << "temporary file left behind";
 }
 
+// The configuration writer reports nothing, so a patch list cut anywhere by
+// a full disk must still be noticed before it replaces the old one.
+TEST_F(SaveFiles, PatchListCutAnywhereKeepsThePreviousOne)
+{
+   cpu_patch_count = 1;
+   cpu_patches[0] = {0, "Old", 0x0100, 1, 2, 1};
+   ASSERT_EQ(save_write_patches(), 1);
+   const auto previous = read_file(file("qpt"));
+
+   cpu_patch_count = 2;
+   cpu_patches[0] = {0, "Infinite lives", 0x075A, 9, 3, 1};
+   cpu_patches[1] = {0, "Jump", 0x8123, 0xEA, 0x20, 1};
+   ASSERT_EQ(save_write_patches(), 1);
+   const size_t full_size = read_file(file("qpt")).size();
+
+   for (size_t limit = 1; limit < full_size; limit++) {
+      std::ofstream(file("qpt"), std::ios::binary | std::ios::trunc).write((const char *)previous.data(), previous.size());
+      {
+         FullDisk full((rlim_t)limit);
+         EXPECT_EQ(save_write_patches(), 0) << "cut at " << limit;
+      }
+      ASSERT_EQ(read_file(file("qpt")), previous) << "cut at " << limit << " of " << full_size;
+   }
+}
+
 TEST_F(SaveFiles, WritesIntoAMissingFolderFail)
 {
    set_config_string("gui", "save_path", (folder / "missing").c_str());
