@@ -388,8 +388,9 @@ int save_read_patches(void)
          char section[16];
          std::snprintf(section, sizeof section, "patch%02d", i);
          cpu_patch &patch = cpu_patches[i];
-         std::snprintf(patch.title, sizeof patch.title, "%.*s", SAVE_MAX_PATCH_TITLE,
-                       get_config_string(section, "title", "?"));
+         // Sixteen characters in the text's own encoding, never half a letter.
+         ustrzncpy(patch.title, sizeof patch.title, get_config_string(section, "title", "?"),
+                   SAVE_MAX_PATCH_TITLE);
          patch.address = (uint16_t)(get_config_hex(section, "address", 0xFFFF) & 0xFFFF);
          patch.value = (uint8_t)(get_config_hex(section, "value", 0xFF) & 0xFF);
          patch.match_value = (uint8_t)(get_config_hex(section, "match_value", 0xFF) & 0xFF);
