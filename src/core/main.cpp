@@ -4,6 +4,8 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 #include "core/cpu.h"
 #include "core/input.h"
@@ -419,6 +421,28 @@ static void machine_print_banner(void)
    std::printf("\n");
 }
 
+// The configuration and the log sit beside the executable. Allegro's path
+// helpers stop at 1,023 characters, which would quietly put both files
+// somewhere else in a deeper folder, so the path comes from the system and
+// the names are joined here up to the platform's limit; false when the
+// result does not fit.
+static bool machine_beside_executable(const char *name, char *buffer, size_t size)
+{
+   static char executable[PATH_MAX];
+   ssize_t length = readlink("/proc/self/exe", executable, sizeof executable);
+   if (length >= (ssize_t)sizeof executable)
+      return false;
+   if (length > 0)
+      executable[length] = 0;
+   else
+      get_executable_name(executable, sizeof executable);
+
+   const char *slash = std::strrchr(executable, '/');
+   size_t folder = slash ? (size_t)(slash - executable) + 1 : 0;
+   int needed = std::snprintf(buffer, size, "%.*s%s", (int)folder, executable, name);
+   return needed >= 0 && (size_t)needed < size;
+}
+
 static int machine_panic(const char *message)
 {
    std::fputs(message, stderr);
@@ -464,13 +488,12 @@ int machine_main(int argc, char *argv[])
    }
    set_window_title("Qelvane");
 
-   static char executable[PATH_MAX];
    static char config_path[PATH_MAX];
    static char log_path[PATH_MAX];
-   get_executable_name(executable, sizeof executable);
-   replace_filename(config_path, executable, "qelvanew.cfg", sizeof config_path);
+   if (!machine_beside_executable("qelvanew.cfg", config_path, sizeof config_path) ||
+       !machine_beside_executable("messages.log", log_path, sizeof log_path))
+      return machine_panic("PANIC: The path of the program's folder is too long!\n");
    set_config_file(config_path);
-   replace_filename(log_path, executable, "messages.log", sizeof log_path);
    log_open(log_path);
 
    machine_load_settings();

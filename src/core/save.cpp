@@ -388,8 +388,9 @@ int save_read_patches(void)
          char section[16];
          std::snprintf(section, sizeof section, "patch%02d", i);
          cpu_patch &patch = cpu_patches[i];
-         std::snprintf(patch.title, sizeof patch.title, "%.*s", SAVE_MAX_PATCH_TITLE,
-                       get_config_string(section, "title", "?"));
+         // Sixteen characters in the text's own encoding, never half a letter.
+         ustrzncpy(patch.title, sizeof patch.title, get_config_string(section, "title", "?"),
+                   SAVE_MAX_PATCH_TITLE);
          patch.address = (uint16_t)(get_config_hex(section, "address", 0xFFFF) & 0xFFFF);
          patch.value = (uint8_t)(get_config_hex(section, "value", 0xFF) & 0xFF);
          patch.match_value = (uint8_t)(get_config_hex(section, "match_value", 0xFF) & 0xFF);
@@ -419,13 +420,38 @@ static void save_put_patches(void)
    }
 }
 
+// Whether the file's last byte is a newline, as every line the
+// configuration writer puts out ends with one.
+static bool save_ends_with_newline(const char *path)
+{
+   FILE *file = std::fopen(path, "rb");
+   if (!file)
+      return false;
+   bool ends = std::fseek(file, -1, SEEK_END) == 0 && std::fgetc(file) == '\n';
+   std::fclose(file);
+   return ends;
+}
+
 // Allegro's configuration writer reports no errors: the file is read back
-// before it replaces the old one.
+// before it replaces the old one. Every record's numbers are compared, with
+// defaults no record can hold, and the file must end with its last line's
+// newline, so that a file cut short anywhere is caught.
 static bool save_patches_readable(const char *path)
 {
+   if (!save_ends_with_newline(path))
+      return false;
    push_config_state();
    set_config_file(path);
    bool complete = get_config_int("header", "patch_count", -1) == cpu_patch_count;
+   for (int i = 0; complete && i < cpu_patch_count; i++) {
+      char section[16];
+      std::snprintf(section, sizeof section, "patch%02d", i);
+      const cpu_patch &patch = cpu_patches[i];
+      complete = get_config_hex(section, "address", -1) == patch.address &&
+                 get_config_hex(section, "value", -1) == patch.value &&
+                 get_config_hex(section, "match_value", -1) == patch.match_value &&
+                 get_config_int(section, "enabled", -1) == (patch.enabled ? 1 : 0);
+   }
    pop_config_state();
    return complete;
 }

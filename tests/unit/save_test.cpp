@@ -220,6 +220,10 @@ struct patch_case {
    int address0, value0, match0, enabled0;
 };
 
+#define E4 "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+#define E16 E4 E4 E4 E4
+#define E20 E16 E4
+
 class PatchList : public SaveFiles, public testing::WithParamInterface<patch_case> {};
 
 TEST_P(PatchList, Parses)
@@ -252,6 +256,9 @@ INSTANTIATE_TEST_SUITE_P(
       patch_case{"only_counted_sections", "[header]\npatch_count = 1\n[patch00]\ntitle = a\n[patch01]\ntitle = b\n", 1, 1, "a", 0xFFFF, 0xFF, 0xFF, 0},
       patch_case{"long_title_and_wide_values", "[header]\npatch_count = 1\n[patch00]\ntitle = ABCDEFGHIJKLMNOPQRST\naddress = 12345\nvalue = 1FF\nmatch_value = 300\n",
                  1, 1, "ABCDEFGHIJKLMNOP", 0x2345, 0xFF, 0x00, 0},
+      // Titles are cut by characters, not bytes: twenty two-byte letters keep sixteen.
+      patch_case{"long_title_in_characters", "[header]\npatch_count = 1\n[patch00]\ntitle = " E20 "\n",
+                 1, 1, E16, 0xFFFF, 0xFF, 0xFF, 0},
       patch_case{"newer_version", "[header]\nversion = 101\npatch_count = 3\n", 0, 0, "", 0, 0, 0, 0}),
    [](const testing::TestParamInfo<patch_case> &info) { return std::string(info.param.name); });
 
@@ -372,6 +379,31 @@ TEST_F(SaveFiles, FailedWritesKeepThePreviousFile)
    EXPECT_EQ(read_file(file("qpt")), patches);
    for (const auto &entry : fs::directory_iterator(folder))
       EXPECT_NE(entry.path().extension(), ".tmp") << "temporary file left behind";
+}
+
+// The configuration writer reports nothing, so a patch list cut anywhere by
+// a full disk must still be noticed before it replaces the old one.
+TEST_F(SaveFiles, PatchListCutAnywhereKeepsThePreviousOne)
+{
+   cpu_patch_count = 1;
+   cpu_patches[0] = {0, "Old", 0x0100, 1, 2, 1};
+   ASSERT_EQ(save_write_patches(), 1);
+   const auto previous = read_file(file("qpt"));
+
+   cpu_patch_count = 2;
+   cpu_patches[0] = {0, "Infinite lives", 0x075A, 9, 3, 1};
+   cpu_patches[1] = {0, "Jump", 0x8123, 0xEA, 0x20, 1};
+   ASSERT_EQ(save_write_patches(), 1);
+   const size_t full_size = read_file(file("qpt")).size();
+
+   for (size_t limit = 1; limit < full_size; limit++) {
+      std::ofstream(file("qpt"), std::ios::binary | std::ios::trunc).write((const char *)previous.data(), previous.size());
+      {
+         FullDisk full((rlim_t)limit);
+         EXPECT_EQ(save_write_patches(), 0) << "cut at " << limit;
+      }
+      ASSERT_EQ(read_file(file("qpt")), previous) << "cut at " << limit << " of " << full_size;
+   }
 }
 
 TEST_F(SaveFiles, WritesIntoAMissingFolderFail)
