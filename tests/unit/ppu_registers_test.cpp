@@ -209,6 +209,31 @@ TEST_F(PpuRegisters, PatternWritesToRomAreIgnored)
    ppu_set_chr_ram();
 }
 
+// The address register has 15 bits: data-port accesses that step past $7FFF
+// come back to the bottom, as reads and as writes, with either increment.
+TEST_F(PpuRegisters, DataPortAddressWrapsAtFifteenBits)
+{
+   struct wrap_case { int control; int start; bool write; int expect; };
+   const wrap_case cases[] = {
+      {0x00, 0x7FFF, false, 0x0000},
+      {0x00, 0x7FFF, true, 0x0000},
+      {0x04, 0x7FF0, false, 0x0010},
+      {0x04, 0x7FE0, true, 0x0000},
+      {0x04, 0x3FF0, false, 0x4010},  // into fine y bit 2, as the register does
+   };
+   for (const wrap_case &c : cases) {
+      SCOPED_TRACE(c.start);
+      ppu_write(0x2000, c.control);
+      ppu_address = c.start;
+      if (c.write)
+         ppu_write(0x2007, 0x3C);
+      else
+         ppu_read(0x2007);
+      EXPECT_EQ(ppu_address, c.expect);
+   }
+   ppu_write(0x2000, 0x00);
+}
+
 // Sprite DMA reads processor memory through the memory map, with cheat
 // deltas, starting at the current OAM address and wrapping.
 TEST_F(PpuRegisters, SpriteDmaWrapsAndCosts1542Dots)
