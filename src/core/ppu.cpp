@@ -455,7 +455,9 @@ bool ppu_load_state(PACKFILE *file, int)
    ppu_fine_x = in.byte() & 7;
    ppu_vblank = in.byte() & 1;
    ppu_sprite_0_hit = in.byte() & 0x40;
-   ppu_sprite_0_pending = (int)in.dword();
+   // A pending hit is a screen x + 1; anything else cannot come from a line.
+   long pending = in.dword();
+   ppu_sprite_0_pending = (pending >= 0 && pending <= 256) ? (int)pending : 0;
 
    int name_tables = in.byte();
    int chr_ram = in.byte();
