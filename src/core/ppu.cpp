@@ -67,6 +67,13 @@ static inline int ppu_palette_read_index(int address)
    return (address & 3) ? (address & 0x1F) : 0;
 }
 
+// The address register is 15 bits wide: stepping past $7FFF comes back to 0
+// (and a program that streams the data port for minutes never overflows it).
+static inline void ppu_advance_address(void)
+{
+   ppu_address = (ppu_address + ppu_address_increment) & 0x7FFF;
+}
+
 int ppu_read_vram(void)
 {
    int address = ppu_address & 0x3FFF;
@@ -83,7 +90,7 @@ int ppu_read_vram(void)
       result = ppu_palette[ppu_palette_read_index(address)] & ppu_palette_mask;
    }
 
-   ppu_address += ppu_address_increment;
+   ppu_advance_address();
    return result;
 }
 
@@ -105,7 +112,7 @@ void ppu_write_vram(int value)
       ppu_palette[0x10 + (address & 0x0F)] = value;
    }
 
-   ppu_address += ppu_address_increment;
+   ppu_advance_address();
 }
 
 static int ppu_read_status(void)
@@ -448,7 +455,9 @@ bool ppu_load_state(PACKFILE *file, int)
    ppu_fine_x = in.byte() & 7;
    ppu_vblank = in.byte() & 1;
    ppu_sprite_0_hit = in.byte() & 0x40;
-   ppu_sprite_0_pending = (int)in.dword();
+   // A pending hit is a screen x + 1; anything else cannot come from a line.
+   long pending = in.dword();
+   ppu_sprite_0_pending = (pending >= 0 && pending <= 256) ? (int)pending : 0;
 
    int name_tables = in.byte();
    int chr_ram = in.byte();

@@ -209,6 +209,31 @@ TEST_F(PpuRegisters, PatternWritesToRomAreIgnored)
    ppu_set_chr_ram();
 }
 
+// The address register has 15 bits: data-port accesses that step past $7FFF
+// come back to the bottom, as reads and as writes, with either increment.
+TEST_F(PpuRegisters, DataPortAddressWrapsAtFifteenBits)
+{
+   struct wrap_case { int control; int start; bool write; int expect; };
+   const wrap_case cases[] = {
+      {0x00, 0x7FFF, false, 0x0000},
+      {0x00, 0x7FFF, true, 0x0000},
+      {0x04, 0x7FF0, false, 0x0010},
+      {0x04, 0x7FE0, true, 0x0000},
+      {0x04, 0x3FF0, false, 0x4010},  // into fine y bit 2, as the register does
+   };
+   for (const wrap_case &c : cases) {
+      SCOPED_TRACE(c.start);
+      ppu_write(0x2000, c.control);
+      ppu_address = c.start;
+      if (c.write)
+         ppu_write(0x2007, 0x3C);
+      else
+         ppu_read(0x2007);
+      EXPECT_EQ(ppu_address, c.expect);
+   }
+   ppu_write(0x2000, 0x00);
+}
+
 // Sprite DMA reads processor memory through the memory map, with cheat
 // deltas, starting at the current OAM address and wrapping.
 TEST_F(PpuRegisters, SpriteDmaWrapsAndCosts1542Dots)
@@ -437,6 +462,53 @@ TEST_F(PpuRegisters, HostileStateIsContained)
    for (int x = 0; x < 272; x++)
       ASSERT_EQ(base->line[15][x], 0) << x;
    EXPECT_NE(base->line[16][8], 0);
+}
+
+namespace {
+
+// Writes a PPU chunk of neutral fields with the given sprite-0 pending value
+// and no name-table or pattern pages.
+void write_state_with_pending(const std::string &path, uint32_t pending)
+{
+   PACKFILE *file = pack_fopen(path.c_str(), F_WRITE);
+   ASSERT_NE(file, nullptr);
+   PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
+   for (int i = 0; i < 13; i++) // control to sprite-0 hit
+      pack_putc(i == 1 ? 0x1E : 0, chunk);
+   pack_iputl((long)(int32_t)pending, chunk);
+   pack_putc(0, chunk); // name-table pages
+   pack_putc(0, chunk); // no pattern RAM
+   for (int i = 0; i < 32 + 256; i++)
+      pack_putc(0, chunk);
+   pack_fclose_chunk(chunk);
+   pack_fclose(file);
+}
+
+} // namespace
+
+// The pending sprite-0 hit is a screen x + 1 (1 to 256) or 0. A value from a
+// damaged file outside that range is dropped rather than fed to the status
+// read's timing arithmetic, where the lowest int would overflow.
+TEST_F(PpuRegisters, StatePendingHitOutsideTheLineIsDropped)
+{
+   struct pending_case { uint32_t stored; int loaded; };
+   const pending_case cases[] = {
+      {0, 0}, {1, 1}, {256, 256}, {257, 0}, {0x7FFFFFFF, 0}, {0x80000000u, 0}, {0xFFFFFFFFu, 0},
+   };
+   std::string path = temp_state_path("pending");
+   for (const pending_case &c : cases) {
+      SCOPED_TRACE(c.stored);
+      write_state_with_pending(path, c.stored);
+      PACKFILE *file = pack_fopen(path.c_str(), F_READ);
+      ASSERT_NE(file, nullptr);
+      EXPECT_TRUE(ppu_load_state(file, 0x100));
+      pack_fclose(file);
+      EXPECT_EQ(ppu_sprite_0_pending, c.loaded);
+      cpu_line_mark = cpu_state.cycle_counter;
+      ppu_read(0x2002);
+   }
+   std::remove(path.c_str());
+   ppu_sprite_0_pending = 0;
 }
 
 // A chunk that ends early is reported, not taken as a whole state.
