@@ -500,7 +500,7 @@ static bool input_chat_key(int scancode, int character)
    if (scancode == KEY_ENTER) {
       if (length > 0) {
          input_current_host->show_message(chat_text);
-         video_message_time = 5000;
+         video_set_message_time(5000);
          std::memset(chat_text, 0, sizeof chat_text);
       }
       chat_scroll = 0;

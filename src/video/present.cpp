@@ -28,6 +28,11 @@ static int video_message_time_now(void)
    return std::atomic_ref<int>(video_message_time).load();
 }
 
+void video_set_message_time(int milliseconds)
+{
+   std::atomic_ref<int>(video_message_time).store(milliseconds);
+}
+
 static bool video_chat_open(void) { return (input_mode & INPUT_MODE_CHAT) != 0; }
 
 // ---------------------------------------------------------------- frame steps

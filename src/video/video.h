@@ -89,6 +89,8 @@ extern char video_message_history[VIDEO_MESSAGE_LINES][VIDEO_MESSAGE_SIZE];
 // Milliseconds the history stays on screen; the message timer lowers it once
 // a second from Allegro's timer thread (through atomic operations).
 extern int video_message_time;
+// Sets the message time from the main thread; the timer thread counts it down.
+void video_set_message_time(int milliseconds);
 
 void video_blit(BITMAP *target);
 void video_message(const char *format, ...) __attribute__((format(printf, 1, 2)));
