@@ -19,6 +19,7 @@
 #include "sound/audio.h"
 #include "sound/papu.h"
 #include "rom_harness.h"
+#include "sound_dump.h"
 #include "sound_harness.h"
 #include "test_support.h"
 #include "video/video.h"
@@ -64,62 +65,16 @@ TEST(Board2CartridgeBandai, Passes)
    EXPECT_EQ(text, "Passed\n");
 }
 
-// Runs the VRC6 cartridge with sound, a hard reset half-way, and returns
-// the raw dump of the frames after the reset as signed mono samples.
-std::vector<int> vrc6_dump_after_reset(const std::string &path)
-{
-   char folder[] = "/tmp/qelvane-vrc6.XXXXXX";
-   char previous[4096];
-   std::vector<int> samples;
-   if (!getcwd(previous, sizeof previous) || !mkdtemp(folder) || chdir(folder) != 0)
-      return samples;
-   FILE *file = std::fopen("qelvanew.cfg", "w");
-   std::fputs("[audio]\nsample_rate = 48000\nsample_size = 16\npseudo_stereo = 0\n", file);
-   std::fclose(file);
-   set_config_file("qelvanew.cfg");
-   machine_type = MACHINE_TYPE_NTSC;
-   half_speed = 0;
-   audio_load_settings();
-   bool ready = papu_init() == 0;
-   papu_reset();
-   if (ready && rom_load(path.c_str(), &global_rom) == 0) {
-      rom_is_loaded = 1;
-      machine_render_frame = 0;
-      if (machine_init() == 0) {
-         for (int i = 0; i < 30; i++)
-            machine_emulate_frame();
-         machine_reset();
-         if (papu_start_record() == 0) {
-            for (int i = 0; i < 120; i++)
-               machine_emulate_frame();
-            papu_stop_record();
-         }
-         FILE *dump = std::fopen(papu_record_name, "rb");
-         uint8_t bytes[2];
-         while (dump && std::fread(bytes, 1, 2, dump) == 2)
-            samples.push_back((bytes[0] | (bytes[1] << 8)) - 0x8000);
-         if (dump)
-            std::fclose(dump);
-      }
-      rom_free(&global_rom);
-      rom_is_loaded = 0;
-   }
-   papu_exit();
-   set_config_file("/dev/null");
-   if (chdir(previous) != 0)
-      samples.clear();
-   std::string command = std::string("rm -rf ") + folder;
-   if (std::system(command.c_str()) != 0)
-      samples.clear();
-   return samples;
-}
 
 // The cartridge ends by playing pulse 1 at period 253 (440.4 Hz, duty 8/16,
 // volume 15); after a hard reset it runs again and the voice sounds again.
 TEST(Board2CartridgeVrc6, PulsePitchInTheRawDumpAfterAHardReset)
 {
    REQUIRE_OWN_ROM(path, "vrc6");
-   std::vector<int> samples = vrc6_dump_after_reset(path);
+   // The frames after a hard reset half-way, so that the reset must keep the
+   // chip selected.
+   std::vector<int> samples = test_dump_cartridge(
+      path, "[audio]\nsample_rate = 48000\nsample_size = 16\npseudo_stereo = 0\n", 30, true, 120);
    ASSERT_GT(samples.size(), 48000u);
    std::vector<int> steady(samples.begin() + samples.size() / 2, samples.end());
    int low = *std::min_element(steady.begin(), steady.end());

@@ -14,62 +14,11 @@
 #include "sound/apu.h"
 #include "sound/audio.h"
 #include "sound/papu.h"
+#include "sound_dump.h"
 #include "sound_harness.h"
 #include "test_support.h"
 
 namespace {
-
-// Runs the cartridge for `frames` frames with the given config and returns
-// the dump as signed mono samples.
-std::vector<int> dump_cartridge(const std::string &path, const char *config, int frames,
-                                bool *ran_program = nullptr)
-{
-   char folder[] = "/tmp/qelvane-tone.XXXXXX";
-   char previous[4096];
-   std::vector<int> samples;
-   if (!getcwd(previous, sizeof previous) || !mkdtemp(folder))
-      return samples;
-   if (chdir(folder) != 0)
-      return samples;
-   FILE *file = std::fopen("qelvanew.cfg", "w");
-   std::fputs(config, file);
-   std::fclose(file);
-   set_config_file("qelvanew.cfg");
-
-   machine_type = MACHINE_TYPE_NTSC;
-   half_speed = 0;
-   audio_load_settings();
-   bool ready = papu_init() == 0;
-   papu_reset();
-   if (ready && rom_load(path.c_str(), &global_rom) == 0) {
-      rom_is_loaded = 1;
-      if (machine_init() == 0 && papu_start_record() == 0) {
-         // No picture: there is no screen to present it on.
-         machine_render_frame = 0;
-         for (int i = 0; i < frames; i++)
-            machine_emulate_frame();
-         if (ran_program)
-            *ran_program = (apu_current()->status_register & 0x05) == 0x05;
-         papu_stop_record();
-         FILE *dump = std::fopen(papu_record_name, "rb");
-         uint8_t bytes[2];
-         while (dump && std::fread(bytes, 1, 2, dump) == 2)
-            samples.push_back((bytes[0] | (bytes[1] << 8)) - 0x8000);
-         if (dump)
-            std::fclose(dump);
-      }
-      rom_free(&global_rom);
-      rom_is_loaded = 0;
-   }
-   papu_exit();
-   set_config_file("/dev/null");
-   if (chdir(previous) != 0)
-      return samples;
-   std::string command = std::string("rm -rf ") + folder;
-   if (std::system(command.c_str()) != 0)
-      samples.clear();
-   return samples;
-}
 
 double mean(const std::vector<int> &samples)
 {
@@ -100,7 +49,9 @@ TEST(SoundTone, CartridgeToneHasItsPitch)
    };
    for (auto c : cases) {
       bool ran = false;
-      std::vector<int> samples = dump_cartridge(path, c.config, 120, &ran);
+      std::vector<int> samples = test_dump_cartridge(path, c.config, 0, false, 120, [&] {
+         ran = (apu_current()->status_register & 0x05) == 0x05;
+      });
       // The program's own $4015 write reaches the sound unit's status at
       // once; without it the processor did not run the cartridge at all.
       if (!ran)

@@ -1,0 +1,81 @@
+#include "sound_dump.h"
+
+#include <allegro.h>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "core/main.h"
+#include "core/rom.h"
+#include "sound/audio.h"
+#include "sound/papu.h"
+
+static std::vector<int> test_read_dump(void)
+{
+   std::vector<int> samples;
+   FILE *dump = std::fopen(papu_record_name, "rb");
+   uint8_t bytes[2];
+   while (dump && std::fread(bytes, 1, 2, dump) == 2)
+      samples.push_back((bytes[0] | (bytes[1] << 8)) - 0x8000);
+   if (dump)
+      std::fclose(dump);
+   return samples;
+}
+
+static std::vector<int> test_run_cartridge(const std::string &path, int warmup, bool reset, int frames,
+                                           const std::function<void()> &inspect)
+{
+   std::vector<int> samples;
+   if (rom_load(path.c_str(), &global_rom) != 0)
+      return samples;
+   rom_is_loaded = 1;
+   // No picture: there is no screen to present it on.
+   machine_render_frame = 0;
+   if (machine_init() == 0) {
+      for (int i = 0; i < warmup; i++)
+         machine_emulate_frame();
+      if (reset)
+         machine_reset();
+      if (papu_start_record() == 0) {
+         for (int i = 0; i < frames; i++)
+            machine_emulate_frame();
+         if (inspect)
+            inspect();
+         papu_stop_record();
+         samples = test_read_dump();
+      }
+   }
+   rom_free(&global_rom);
+   rom_is_loaded = 0;
+   return samples;
+}
+
+std::vector<int> test_dump_cartridge(const std::string &path, const char *config, int warmup, bool reset,
+                                     int frames, const std::function<void()> &inspect)
+{
+   char folder[] = "/tmp/qelvane-dump.XXXXXX";
+   char previous[4096];
+   std::vector<int> samples;
+   if (!getcwd(previous, sizeof previous) || !mkdtemp(folder) || chdir(folder) != 0)
+      return samples;
+   FILE *file = std::fopen("qelvanew.cfg", "w");
+   std::fputs(config, file);
+   std::fclose(file);
+   set_config_file("qelvanew.cfg");
+
+   machine_type = MACHINE_TYPE_NTSC;
+   half_speed = 0;
+   audio_load_settings();
+   bool ready = papu_init() == 0;
+   papu_reset();
+   if (ready)
+      samples = test_run_cartridge(path, warmup, reset, frames, inspect);
+   papu_exit();
+   set_config_file("/dev/null");
+   if (chdir(previous) != 0)
+      samples.clear();
+   std::string command = std::string("rm -rf ") + folder;
+   if (std::system(command.c_str()) != 0)
+      samples.clear();
+   return samples;
+}
