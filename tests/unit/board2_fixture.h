@@ -13,6 +13,7 @@
 #include "core/ppu_memory.h"
 #include "core/rom.h"
 #include "mmc/mmc.h"
+#include "board_fixture.h"
 
 // text with number appended, a space between the items.
 inline std::string board2_join(const std::string &text, int number)
@@ -39,23 +40,7 @@ protected:
    // pattern RAM) on iNES board mapper_id; returns mmc_init's result.
    int start(int mapper_id, int prg_banks, int chr_banks, uint8_t flags_6 = 0, uint32_t prg_crc = 0)
    {
-      rom_free(&global_rom);
-      std::memset(&global_rom, 0, sizeof global_rom);
-      global_rom.mapper_id = mapper_id;
-      global_rom.prg_bank_count = prg_banks;
-      global_rom.chr_bank_count = chr_banks;
-      global_rom.header_flags_6 = flags_6;
-      if (!prg_rom_alloc(&global_rom))
-         ADD_FAILURE() << "no programme ROM";
-      for (int bank = 0; bank < prg_banks * 2; bank++)
-         std::memset(global_rom.prg_data + bank * 0x2000, bank, 0x2000);
-      if (chr_banks) {
-         if (!ppu_alloc_chr_rom(&global_rom))
-            ADD_FAILURE() << "no character ROM";
-         for (int page = 0; page < chr_banks * 8; page++)
-            std::memset(global_rom.chr_data + page * 0x400, page, 0x400);
-      }
-      cpu_build_memory_map();
+      board_fixture_load(mapper_id, prg_banks, chr_banks, flags_6);
       // (after the memory map, which takes the checksums of the image)
       global_rom.prg_checksum = prg_crc;
       ppu_set_mirroring((flags_6 & 1) ? PPU_MIRRORING_VERTICAL : PPU_MIRRORING_HORIZONTAL);

@@ -15,6 +15,30 @@
 #include "mmc/mmc.h"
 #include "test_support.h"
 
+// Puts the synthetic cartridge in global_rom (prg_banks x 16 KB, chr_banks x
+// 8 KB or 0 for pattern RAM, on iNES board mapper_id) and builds a fresh
+// memory map; the board is not started.
+inline void board_fixture_load(int mapper_id, int prg_banks, int chr_banks, uint8_t flags_6)
+{
+   rom_free(&global_rom);
+   std::memset(&global_rom, 0, sizeof global_rom);
+   global_rom.mapper_id = mapper_id;
+   global_rom.prg_bank_count = prg_banks;
+   global_rom.chr_bank_count = chr_banks;
+   global_rom.header_flags_6 = flags_6;
+   if (!prg_rom_alloc(&global_rom))
+      ADD_FAILURE() << "no programme ROM";
+   for (int bank = 0; bank < prg_banks * 2; bank++)
+      std::memset(global_rom.prg_data + bank * 0x2000, bank, 0x2000);
+   if (chr_banks) {
+      if (!ppu_alloc_chr_rom(&global_rom))
+         ADD_FAILURE() << "no character ROM";
+      for (int page = 0; page < chr_banks * 8; page++)
+         std::memset(global_rom.chr_data + page * 0x400, page, 0x400);
+   }
+   cpu_build_memory_map();
+}
+
 class BoardTest : public ::testing::Test {
 protected:
    void TearDown() override { rom_free(&global_rom); }
@@ -23,30 +47,7 @@ protected:
    // pattern RAM) on iNES board mapper_id; returns mmc_init's result.
    int start(int mapper_id, int prg_banks, int chr_banks, uint8_t flags_6 = 0)
    {
-      rom_free(&global_rom);
-      std::memset(&global_rom, 0, sizeof global_rom);
-      global_rom.mapper_id = mapper_id;
-      global_rom.prg_bank_count = prg_banks;
-      global_rom.chr_bank_count = chr_banks;
-      global_rom.header_flags_6 = flags_6;
-      if (!prg_rom_alloc(&global_rom))
-         ADD_FAILURE() << "no programme ROM";
-      for (int bank = 0; bank < prg_banks * 2; bank++)
-         std::memset(global_rom.prg_data + bank * 0x2000, bank, 0x2000);
-      if (chr_banks) {
-         if (!ppu_alloc_chr_rom(&global_rom))
-            ADD_FAILURE() << "no character ROM";
-         for (int page = 0; page < chr_banks * 8; page++)
-            std::memset(global_rom.chr_data + page * 0x400, page, 0x400);
-      }
-      // A fresh map: every page reads zeros and writes to the scratch area.
-      for (int page = 0; page < CPU_PAGE_COUNT; page++) {
-         cpu_read_pages[page] = cpu_scratch_read - (page << 11);
-         cpu_read_handlers[page] = cpu_read_mapped;
-         cpu_write_pages[page] = cpu_scratch_write - ((page << 11) & 0xE000);
-         cpu_write_handlers[page] = cpu_write_mapped;
-      }
-      cpu_build_memory_map();
+      board_fixture_load(mapper_id, prg_banks, chr_banks, flags_6);
       std::memset(ppu_pattern_ram, 0xEE, sizeof ppu_pattern_ram);
       ppu_set_mirroring((flags_6 & 1) ? PPU_MIRRORING_VERTICAL : PPU_MIRRORING_HORIZONTAL);
       mmc_find_mapper(&global_rom);
