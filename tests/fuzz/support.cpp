@@ -4,7 +4,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <unistd.h>
+
+#include "core/cpu.h"
+#include "core/main.h"
+#include "core/rom.h"
+#include "sound/audio.h"
+#include "sound/papu.h"
+#include "video/video.h"
 
 void fuzz_start_allegro(void)
 {
@@ -23,6 +32,7 @@ const std::string &fuzz_folder(void)
       if (!mkdtemp(name))
          std::abort();
       folder = name;
+      std::atexit([] { std::filesystem::remove_all(fuzz_folder()); });
    }
    return folder;
 }
@@ -37,4 +47,157 @@ std::string fuzz_write_file(const std::string &name, const uint8_t *data, size_t
       std::fwrite(data, 1, size, file);
    std::fclose(file);
    return path;
+}
+
+fuzz_bytes fuzz_read_file(const std::string &path)
+{
+   fuzz_bytes bytes;
+   FILE *file = std::fopen(path.c_str(), "rb");
+   if (!file)
+      return bytes;
+   uint8_t buffer[4096];
+   size_t got;
+   while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+      bytes.insert(bytes.end(), buffer, buffer + got);
+   std::fclose(file);
+   return bytes;
+}
+
+// ---------------------------------------------------------------- cartridge
+
+// The programme, assembled by hand; it sits at $C000 (and its mirror at
+// $8000) with the NMI handler at $C070.
+static const uint8_t fuzz_program[] = {
+   0x78,             // C000 sei
+   0xD8,             //      cld
+   0xA2, 0xFF,       //      ldx #$FF
+   0x9A,             //      txs
+   0xA9, 0x00,       //      lda #0
+   0x8D, 0x01, 0x20, //      sta $2001
+   0x2C, 0x02, 0x20, // C00A bit $2002        wait for the first vertical blank
+   0x10, 0xFB,       //      bpl C00A
+   0xA9, 0x3F,       //      lda #$3F         palette from $3F00
+   0x8D, 0x06, 0x20, //      sta $2006
+   0xA9, 0x00,       //      lda #0
+   0x8D, 0x06, 0x20, //      sta $2006
+   0xA2, 0x00,       //      ldx #0
+   0x8A,             // C01B txa
+   0x8D, 0x07, 0x20, //      sta $2007
+   0xE8,             //      inx
+   0xE0, 0x20,       //      cpx #$20
+   0xD0, 0xF7,       //      bne C01B
+   0xA9, 0x20,       //      lda #$20         name table from $2000
+   0x8D, 0x06, 0x20, //      sta $2006
+   0xA9, 0x00,       //      lda #0
+   0x8D, 0x06, 0x20, //      sta $2006
+   0xA2, 0x00,       //      ldx #0
+   0x8A,             // C030 txa
+   0x8D, 0x07, 0x20, //      sta $2007
+   0xE8,             //      inx
+   0xD0, 0xF9,       //      bne C030
+   0xA2, 0x00,       //      ldx #0           sprite page $0200
+   0x8A,             // C039 txa
+   0x9D, 0x00, 0x02, //      sta $0200,x
+   0xE8,             //      inx
+   0xD0, 0xF9,       //      bne C039
+   0xA9, 0x0F,       //      lda #$0F         channels on, a pulse tone
+   0x8D, 0x15, 0x40, //      sta $4015
+   0xA9, 0xBF,       //      lda #$BF
+   0x8D, 0x00, 0x40, //      sta $4000
+   0xA9, 0xFD,       //      lda #$FD
+   0x8D, 0x02, 0x40, //      sta $4002
+   0xA9, 0x00,       //      lda #0
+   0x8D, 0x03, 0x40, //      sta $4003
+   0xA9, 0x00,       //      lda #0           scroll 0, NMI and picture on
+   0x8D, 0x05, 0x20, //      sta $2005
+   0x8D, 0x05, 0x20, //      sta $2005
+   0xA9, 0x80,       //      lda #$80
+   0x8D, 0x00, 0x20, //      sta $2000
+   0xA9, 0x1E,       //      lda #$1E
+   0x8D, 0x01, 0x20, //      sta $2001
+   0xE6, 0x10,       // C066 inc $10          count into work RAM
+   0xA5, 0x10,       //      lda $10
+   0x8D, 0x00, 0x60, //      sta $6000
+   0x4C, 0x66, 0xC0, //      jmp C066
+   0x48,             // C070 pha              NMI
+   0xA9, 0x02,       //      lda #2
+   0x8D, 0x14, 0x40, //      sta $4014        sprite DMA from $0200
+   0xA9, 0x01,       //      lda #1
+   0x8D, 0x16, 0x40, //      sta $4016        strobe the joypads
+   0xA9, 0x00,       //      lda #0
+   0x8D, 0x16, 0x40, //      sta $4016
+   0xAD, 0x16, 0x40, //      lda $4016
+   0xE6, 0x11,       //      inc $11
+   0xA5, 0x11,       //      lda $11
+   0x8D, 0x02, 0x40, //      sta $4002        pitch
+   0x8D, 0x05, 0x20, //      sta $2005        horizontal scroll
+   0xA9, 0x00,       //      lda #0
+   0x8D, 0x05, 0x20, //      sta $2005
+   0x68,             //      pla
+   0x40,             // C093 rti
+};
+
+fuzz_bytes fuzz_cartridge_image(void)
+{
+   static_assert(sizeof fuzz_program == 0x94, "the NMI handler moved");
+   fuzz_bytes image = {'N', 'E', 'S', 0x1A, 1, 1, 0x01, 0x00, 0, 0, 0, 0, 0, 0, 0, 0};
+   fuzz_bytes prg(16384, 0xEA);
+   std::memcpy(prg.data(), fuzz_program, sizeof fuzz_program);
+   const uint8_t vectors[6] = {0x70, 0xC0, 0x00, 0xC0, 0x93, 0xC0};
+   std::memcpy(prg.data() + 0x3FFA, vectors, sizeof vectors);
+   image.insert(image.end(), prg.begin(), prg.end());
+   for (int i = 0; i < 8192; i++)
+      image.push_back((uint8_t)(i * 13 + (i >> 4)));
+   return image;
+}
+
+// ---------------------------------------------------------------- machine
+
+void fuzz_start_machine(void)
+{
+   static bool started = false;
+   if (started)
+      return;
+   started = true;
+   fuzz_start_allegro();
+   set_config_string("gui", "save_path", fuzz_folder().c_str());
+   set_config_int("audio", "enable_output", 0);
+   set_config_string("sound", "alsa_device", "null");
+
+   const fuzz_bytes image = fuzz_cartridge_image();
+   const std::string path = fuzz_write_file("fuzz.nes", image.data(), image.size());
+   if (rom_load(path.c_str(), &global_rom) != 0)
+      std::abort();
+   rom_is_loaded = 1;
+   audio_enable_output = 0;
+   if (audio_init() != 0 || papu_init() != 0)
+      std::abort();
+   papu_reset();
+   if (machine_init() != 0)
+      std::abort();
+   // Loaded states send the processor anywhere; its console lines would
+   // drown the fuzzer's.
+   cpu_state.report_unrecognized = 0;
+
+   // The PPU draws into the 256 x 240 window of a 272 x 272 base, as the
+   // video output sets it up.
+   static BITMAP *base = create_bitmap_ex(8, 272, 272);
+   if (!base)
+      std::abort();
+   clear_bitmap(base);
+   video_buffer = create_sub_bitmap(base, 8, 16, 256, 240);
+   // Without a display there is no screen; the end of each frame presents
+   // to this one (with no video output set up, it draws nothing there).
+   if (!screen)
+      screen = create_bitmap_ex(8, 256, 240);
+   if (!video_buffer || !screen)
+      std::abort();
+   fuzz_run_frames(4);
+}
+
+void fuzz_run_frames(int frames)
+{
+   machine_render_frame = 1;
+   for (int i = 0; i < frames; i++)
+      machine_emulate_frame();
 }

@@ -1,9 +1,12 @@
-// Shared set-up of the fuzz targets.
+// Shared set-up of the fuzz targets and the seed generator.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+typedef std::vector<uint8_t> fuzz_bytes;
 
 // Starts Allegro without a display; safe to call more than once.
 void fuzz_start_allegro(void);
@@ -11,3 +14,18 @@ void fuzz_start_allegro(void);
 const std::string &fuzz_folder(void);
 // Writes the bytes to a file in the scratch folder and returns its path.
 std::string fuzz_write_file(const std::string &name, const uint8_t *data, size_t size);
+// The whole of a file; empty when it cannot be read.
+fuzz_bytes fuzz_read_file(const std::string &path);
+
+// A one-bank "No mapper" cartridge of our own: it turns on the picture, NMI
+// and a pulse tone, fills the name table, and on every frame copies sprites
+// by DMA, reads the first joypad and moves the scroll and the pitch.
+fuzz_bytes fuzz_cartridge_image(void);
+
+// Loads that cartridge from the scratch folder as "fuzz.nes", starts the
+// machine with sound output off and a frame buffer to draw into, and runs a
+// few frames. The per-cartridge files (fuzz.qv0, fuzz.qr0, ...) go to the
+// scratch folder. Safe to call more than once.
+void fuzz_start_machine(void);
+// Runs drawn frames of the machine.
+void fuzz_run_frames(int frames);

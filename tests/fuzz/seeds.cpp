@@ -1,0 +1,334 @@
+// Writes the seed corpora of the fuzz targets: small valid files made by our
+// own code, and the hostile cases built from them.
+//
+//    fuzz_seeds FOLDER   writes FOLDER/rom, FOLDER/state and FOLDER/replay
+//
+// The states and replays are of the fuzz targets' own cartridge; before it
+// writes them, the program checks that the valid ones load again.
+#include <allegro.h>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <zip.h>
+#include <zlib.h>
+
+#include "core/save.h"
+#include "support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int failures = 0;
+
+void fail(const char *what)
+{
+   std::fprintf(stderr, "fuzz_seeds: %s\n", what);
+   failures++;
+}
+
+void put(const fs::path &folder, const std::string &name, const fuzz_bytes &bytes)
+{
+   fs::create_directories(folder);
+   FILE *out = std::fopen((folder / name).c_str(), "wb");
+   if (!out) {
+      fail("cannot write a seed");
+      return;
+   }
+   if (!bytes.empty())
+      std::fwrite(bytes.data(), 1, bytes.size(), out);
+   std::fclose(out);
+}
+
+fuzz_bytes prefix(const fuzz_bytes &bytes, size_t size)
+{
+   return fuzz_bytes(bytes.begin(), bytes.begin() + (long)std::min(size, bytes.size()));
+}
+
+void put_be32(fuzz_bytes &bytes, size_t at, uint32_t value)
+{
+   for (int i = 0; i < 4; i++)
+      bytes[at + i] = (uint8_t)(value >> (24 - 8 * i));
+}
+
+uint32_t get_be32(const fuzz_bytes &bytes, size_t at)
+{
+   return (uint32_t)bytes[at] << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+}
+
+// Where each section of a state or replay begins: its tag, then the two
+// big-endian sizes of Allegro's chunk framing, then the chunk.
+struct section_at {
+   std::string tag;
+   size_t tag_at;
+   size_t data_at;
+   size_t size;
+};
+
+std::vector<section_at> sections_of(const fuzz_bytes &file)
+{
+   std::vector<section_at> sections;
+   size_t at = 34;
+   while (at + 12 <= file.size()) {
+      section_at s;
+      s.tag.assign((const char *)&file[at], 4);
+      if (s.tag.back() == 0)
+         s.tag.pop_back();
+      s.tag_at = at;
+      s.data_at = at + 12;
+      s.size = get_be32(file, at + 4);
+      sections.push_back(s);
+      at = s.data_at + s.size;
+   }
+   if (at != file.size())
+      fail("a state whose sections do not fill it");
+   return sections;
+}
+
+// ---------------------------------------------------------------- cartridges
+
+fuzz_bytes image(int prg, int chr, uint8_t flags_6, uint8_t flags_7, size_t keep = (size_t)-1)
+{
+   fuzz_bytes bytes = {'N', 'E', 'S', 0x1A, (uint8_t)prg, (uint8_t)chr, flags_6, flags_7, 0, 0, 0, 0, 0, 0, 0, 0};
+   if (flags_6 & 0x04)
+      bytes.resize(bytes.size() + 512, 0x5A);
+   bytes.resize(bytes.size() + (size_t)prg * 16384, 0x11);
+   bytes.resize(bytes.size() + (size_t)chr * 8192, 0x22);
+   return prefix(bytes, keep);
+}
+
+fuzz_bytes with_container(uint8_t container, const fuzz_bytes &content)
+{
+   fuzz_bytes bytes = {container};
+   bytes.insert(bytes.end(), content.begin(), content.end());
+   return bytes;
+}
+
+fuzz_bytes zip_archive(const fuzz_bytes &content)
+{
+   const std::string path = fuzz_folder() + "/seed.zip";
+   std::remove(path.c_str());
+   zipFile out = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+   zip_fileinfo info = {};
+   zipOpenNewFileInZip(out, "game.nes", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9);
+   zipWriteInFileInZip(out, content.data(), (unsigned)content.size());
+   zipCloseFileInZip(out);
+   zipClose(out, nullptr);
+   return fuzz_read_file(path);
+}
+
+fuzz_bytes gzip_file(const fuzz_bytes &content)
+{
+   const std::string path = fuzz_folder() + "/seed.gz";
+   gzFile out = gzopen(path.c_str(), "wb9");
+   gzwrite(out, content.data(), (unsigned)content.size());
+   gzclose(out);
+   return fuzz_read_file(path);
+}
+
+void write_rom_seeds(const fs::path &folder)
+{
+   const fuzz_bytes ours = fuzz_cartridge_image();
+   const fuzz_bytes small = image(1, 0, 0x00, 0x00);
+   fuzz_bytes disk_dude = image(1, 1, 0x01, 'D');
+   std::memcpy(&disk_dude[8], "iskDude!", 8);
+   fuzz_bytes not_ines = small;
+   not_ines[3] = 0x1B;
+
+   const struct { const char *name; fuzz_bytes content; } contents[] = {
+      {"ours", ours},
+      {"prg_only", small},
+      {"trainer_battery_four_screen", image(1, 0, 0x0E, 0x00)},
+      {"three_prg_banks_one_short", image(3, 3, 0x00, 0x00, 16 + 3 * 16384 - 1)},
+      {"header_only", prefix(small, 16)},
+      {"short_header", prefix(small, 15)},
+      {"trainer_cut_short", image(1, 1, 0x04, 0x00, 16 + 100)},
+      {"no_prg_banks", image(0, 1, 0x00, 0x00)},
+      {"chr_255_banks_missing", image(1, 255, 0x00, 0x00, 16 + 16384)},
+      {"prg_255_banks_missing", image(255, 0, 0x00, 0x00, 16 + 1000)},
+      {"unknown_board", image(1, 1, 0xF0, 0xF0)},
+      {"disk_dude_signature", disk_dude},
+      {"not_ines", not_ines},
+      {"empty", {}},
+   };
+   for (const auto &c : contents) {
+      const std::string name = c.name;
+      put(folder, "plain_" + name, with_container(0, c.content));
+      if (name == "ours" || name == "prg_only" || name == "header_only" || name == "empty") {
+         put(folder, "gzip_" + name, with_container(1, c.content));
+         put(folder, "zip_" + name, with_container(2, c.content));
+         put(folder, "zip_stored_" + name, with_container(6, c.content));
+      }
+   }
+   // Containers of our own making with their bytes exposed.
+   const fuzz_bytes archive = zip_archive(small);
+   put(folder, "archive_prg_only", with_container(3, archive));
+   put(folder, "archive_cut_in_half", with_container(3, prefix(archive, archive.size() / 2)));
+   const fuzz_bytes gzip = gzip_file(small);
+   put(folder, "raw_gzip_prg_only", with_container(0, gzip));
+   put(folder, "raw_gzip_cut_short", with_container(0, prefix(gzip, gzip.size() - 8)));
+}
+
+// ---------------------------------------------------------------- states
+
+// The hostile forms of a state or replay, one per damage to each section.
+void write_damaged(const fs::path &folder, const std::string &kind, const fuzz_bytes &good)
+{
+   const std::vector<section_at> sections = sections_of(good);
+   put(folder, kind + "_header_only", prefix(good, 34));
+   put(folder, kind + "_header_cut", prefix(good, 30));
+   put(folder, kind + "_one_byte_short", prefix(good, good.size() - 1));
+   for (const section_at &s : sections) {
+      const std::string name = kind + "_" + s.tag;
+      put(folder, name + "_tag_only", prefix(good, s.tag_at + 4));
+      put(folder, name + "_sizes_cut", prefix(good, s.tag_at + 8));
+      put(folder, name + "_cut_in_half", prefix(good, s.data_at + s.size / 2));
+
+      fuzz_bytes bigger = good;
+      put_be32(bigger, s.tag_at + 4, (uint32_t)s.size + 1);
+      put_be32(bigger, s.tag_at + 8, (uint32_t)s.size + 1);
+      put(folder, name + "_size_one_more", bigger);
+      put_be32(bigger, s.tag_at + 4, 0x7FFFFFFF);
+      put_be32(bigger, s.tag_at + 8, 0x7FFFFFFF);
+      put(folder, name + "_size_huge", bigger);
+
+      fuzz_bytes smaller = good;
+      put_be32(smaller, s.tag_at + 4, s.size ? (uint32_t)s.size - 1 : 0);
+      put_be32(smaller, s.tag_at + 8, s.size ? (uint32_t)s.size - 1 : 0);
+      put(folder, name + "_size_one_less", smaller);
+
+      // A negative stored size marks a compressed chunk.
+      fuzz_bytes packed = good;
+      put_be32(packed, s.tag_at + 4, (uint32_t)-(int32_t)s.size);
+      put(folder, name + "_marked_packed", packed);
+
+      fuzz_bytes unequal = good;
+      put_be32(unequal, s.tag_at + 8, (uint32_t)s.size * 4 + 16);
+      put(folder, name + "_sizes_differ", unequal);
+   }
+
+   fuzz_bytes other = good;
+   other[26] ^= 0xFF;
+   put(folder, kind + "_other_cartridge", other);
+   fuzz_bytes newer = good;
+   newer[4] = 0x01;
+   put(folder, kind + "_version_0101", newer);
+   fuzz_bytes older = good;
+   older[4] = 0x00;
+   older[5] = 0x00;
+   put(folder, kind + "_version_0000", older);
+   fuzz_bytes magic = good;
+   magic[0] = 'X';
+   put(folder, kind + "_bad_magic", magic);
+}
+
+// A section as another board, or a differently built cartridge, writes it.
+void write_foreign_sections(const fs::path &folder, const std::string &kind, const fuzz_bytes &good)
+{
+   const std::vector<section_at> sections = sections_of(good);
+   for (const section_at &s : sections) {
+      fuzz_bytes chunk;
+      if (s.tag == "MMC") {
+         const char name[8] = {'M', 'M', 'C', '3', 0, 0, 0, 0};
+         chunk.assign(name, name + 8);
+         for (int i = 0; i < 64; i++)
+            chunk.push_back((uint8_t)(0xF0 + i));
+      } else if (s.tag == "PPU") {
+         // Eight name-table pages (four stored, four skipped) and pattern RAM,
+         // every value at the top of its byte.
+         chunk.assign(good.begin() + (long)s.data_at, good.begin() + (long)(s.data_at + 20));
+         for (int i = 0; i < 18; i++)
+            chunk[i] = 0xFF;
+         chunk[18] = 8;
+         chunk[19] = 1;
+         chunk.resize(chunk.size() + 32 + 256 + 8 * 1024 + 8192, 0xFF);
+      } else {
+         continue;
+      }
+      fuzz_bytes foreign(good.begin(), good.begin() + (long)s.data_at);
+      put_be32(foreign, s.tag_at + 4, (uint32_t)chunk.size());
+      put_be32(foreign, s.tag_at + 8, (uint32_t)chunk.size());
+      foreign.insert(foreign.end(), chunk.begin(), chunk.end());
+      foreign.insert(foreign.end(), good.begin() + (long)(s.data_at + s.size), good.end());
+      put(folder, kind + "_" + s.tag + "_of_another_board", foreign);
+   }
+}
+
+void write_state_seeds(const fs::path &folder)
+{
+   const std::string state = fuzz_folder() + "/fuzz.qv0";
+   const std::string quick = fuzz_folder() + "/fuzz.qsv";
+
+   fuzz_run_frames(2);
+   if (!save_write_state(SAVE_QUICK_SLOT, "QUICKSAVE"))
+      fail("the quick state was not written");
+   put(folder, "quick_save", fuzz_read_file(quick));
+   fuzz_run_frames(30);
+   if (!save_write_state(0, "Sixteen chars!!!"))
+      fail("the state was not written");
+   const fuzz_bytes good = fuzz_read_file(state);
+   put(folder, "state", good);
+   if (!save_read_state(0))
+      fail("our own state does not load");
+
+   write_damaged(folder, "state", good);
+   write_foreign_sections(folder, "state", good);
+}
+
+void write_replay_seeds(const fs::path &folder)
+{
+   const std::string replay = fuzz_folder() + "/fuzz.qr0";
+
+   if (!save_open_replay(0, "w", "empty"))
+      fail("the empty replay was not started");
+   save_close_replay();
+   put(folder, "replay_no_frames", fuzz_read_file(replay));
+
+   if (!save_open_replay(0, "w", "a hundred frames"))
+      fail("the replay was not started");
+   for (int frame = 0; frame < 100; frame++) {
+      fuzz_run_frames(1);
+      for (int player = 0; player < 4; player++)
+         save_put_replay_data((uint8_t)(player == 0 ? 1 << (frame / 8 % 8) : 0));
+   }
+   save_close_replay();
+   const fuzz_bytes good = fuzz_read_file(replay);
+   put(folder, "replay", good);
+
+   if (!save_open_replay(0, "r", nullptr))
+      fail("our own replay does not open");
+   int bytes = 1;
+   uint8_t byte;
+   while (!save_get_replay_data(&byte) && bytes < 1000)
+      bytes++;
+   save_close_replay();
+   if (bytes != 400)
+      fail("our own replay does not play back 100 frames");
+
+   write_damaged(folder, "replay", good);
+   write_foreign_sections(folder, "replay", good);
+
+   // The state alone, without its input chunk.
+   const std::vector<section_at> sections = sections_of(good);
+   put(folder, "replay_without_input", prefix(good, sections.back().tag_at));
+   fuzz_bytes tag = good;
+   std::memcpy(&tag[sections.back().tag_at], "REPX", 4);
+   put(folder, "replay_input_mistagged", tag);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+   if (argc != 2) {
+      std::fprintf(stderr, "usage: fuzz_seeds FOLDER\n");
+      return 2;
+   }
+   const fs::path folder = argv[1];
+   fuzz_start_machine();
+   write_rom_seeds(folder / "rom");
+   write_state_seeds(folder / "state");
+   write_replay_seeds(folder / "replay");
+   fs::remove_all(fuzz_folder());
+   return failures ? 1 : 0;
+}
