@@ -77,7 +77,7 @@ static void mmc_map_window(int base, int size, uint8_t *data)
 {
    for (int page_base = base; page_base < base + size; page_base += CPU_PAGE_SIZE) {
       int page = page_base >> 11;
-      cpu_read_pages[page] = data - base;
+      cpu_read_pages[page] = cpu_bias_pointer(data, (unsigned)base);
       cpu_read_handlers[page] = cpu_read_mapped;
       cpu_patch_rearm((uint16_t)page_base);
    }
@@ -122,7 +122,7 @@ int mmc_init(void)
    // nothing the processor reads changes.
    for (int page = 16; page < CPU_PAGE_COUNT; page++) {
       int base = page << 11;
-      cpu_write_pages[page] = cpu_scratch_write - (base & 0xE000);
+      cpu_write_pages[page] = cpu_bias_pointer(cpu_scratch_write, (unsigned)(base & 0xE000));
       cpu_write_handlers[page] = cpu_write_mapped;
    }
 
