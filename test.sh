@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit and
 # end-to-end tests on the Release build, then the unit tests again built with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and last the fuzz targets'
+# short runs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 jobs=$(nproc)
@@ -16,3 +17,10 @@ cmake -S "$top" -B "$top/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$top/build-sanitize" -j"$jobs" --target qelvane_unit
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
    ctest --test-dir "$top/build-sanitize" -L unit --output-on-failure -j"$jobs"
+
+# The fuzz targets (clang's libFuzzer, with both sanitizers), each for a short
+# fixed number of runs from its seeds; any finding fails.
+CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DQELVANE_FUZZ=ON -DQELVANE_BENCH=OFF >/dev/null
+cmake --build "$top/build-fuzz" -j"$jobs" --target qelvane_fuzz
+ctest --test-dir "$top/build-fuzz" -L fuzz --output-on-failure -j"$jobs"
