@@ -20,6 +20,9 @@ extern unsigned char video_display_status;
 extern unsigned char video_enable_vsync;
 extern int video_edge_clipping;
 
+// Reads the "video" settings into the variables above.
+void video_load_settings(void);
+
 enum {
    VIDEO_FILTER_SCANLINES_25 = 1,
    VIDEO_FILTER_SCANLINES_50 = 2,

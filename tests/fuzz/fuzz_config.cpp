@@ -1,0 +1,121 @@
+// The settings the video output reads from "qelvanew.cfg", as Allegro
+// configuration text, and what the video start-up does with them: the
+// bitmaps for the screen, the palette at the set brightness, the chosen
+// blitter, then one frame presented through the filters, edge clipping and
+// status display. Without a display the screen is a memory bitmap; a mode
+// that a display would refuse (a bad depth, a size out of reach) ends the
+// run as the start-up fails there.
+#include <allegro.h>
+#include <cstring>
+
+#include "core/main.h"
+#include "support.h"
+#include "video/data.h"
+#include "video/video.h"
+
+namespace {
+
+// The sizes a windowed display mode is taken to accept.
+const int SCREEN_MIN = 64, SCREEN_MAX = 2048;
+
+bool depth_valid(int depth)
+{
+   return depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
+}
+
+void present_one_frame(void)
+{
+   const int depth = video_color_depth == -1 ? 8 : video_color_depth;
+   if (!depth_valid(depth))
+      return;
+   const int width = video_screen_width, height = video_screen_height;
+   if (width < SCREEN_MIN || width > SCREEN_MAX || height < SCREEN_MIN || height > SCREEN_MAX)
+      return;
+   // There is no retrace to wait for without a display.
+   video_enable_vsync = 0;
+
+   set_color_depth(depth);
+   video_color_depth = depth;
+   if (depth == 8)
+      for (int i = 0; i < 256; i++)
+         palette_color[i] = i;
+   BITMAP *target = create_bitmap(width, height);
+   if (!target)
+      return;
+   BITMAP *display = screen;
+   screen = target;
+
+   video_keep_buffer = 0;
+   video_keep_palette = 0;
+   if (video_create_buffers(width, height) == 0) {
+      video_set_palette((const RGB *)datafile[MODERN_NTSC_PALETTE].dat);
+      video_set_blitter(video_blitter_id);
+      for (int y = 0; y < video_buffer->h; y++)
+         for (int x = 0; x < video_buffer->w; x++)
+            video_buffer->line[y][x] = (uint8_t)(1 + (x * 7 + y * 3) % 64);
+      rom_is_loaded = 1;
+      video_blit(target);
+      rom_is_loaded = 0;
+   }
+   if (video_current_blitter && video_current_blitter->exit)
+      video_current_blitter->exit();
+   video_current_blitter = nullptr;
+   video_destroy_buffers();
+
+   screen = display;
+   destroy_bitmap(target);
+}
+
+// The settings as the program starts: each input is read over these, not
+// over the last input's.
+struct video_settings {
+   int driver, screen_width, screen_height, color_depth;
+   unsigned char force_fullscreen;
+   int blitter_id, filter_list, stretch_width, stretch_height, brightness;
+   unsigned char display_status, enable_vsync;
+   int edge_clipping;
+};
+
+video_settings video_settings_now(void)
+{
+   return {video_driver,     video_screen_width, video_screen_height, video_color_depth,   video_force_fullscreen,
+           video_blitter_id, video_filter_list,  video_stretch_width, video_stretch_height, video_brightness,
+           video_display_status, video_enable_vsync, video_edge_clipping};
+}
+
+void video_settings_restore(const video_settings &s)
+{
+   video_driver = s.driver;
+   video_screen_width = s.screen_width;
+   video_screen_height = s.screen_height;
+   video_color_depth = s.color_depth;
+   video_force_fullscreen = s.force_fullscreen;
+   video_blitter_id = s.blitter_id;
+   video_filter_list = s.filter_list;
+   video_stretch_width = s.stretch_width;
+   video_stretch_height = s.stretch_height;
+   video_brightness = s.brightness;
+   video_display_status = s.display_status;
+   video_enable_vsync = s.enable_vsync;
+   video_edge_clipping = s.edge_clipping;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+   fuzz_start_allegro();
+   static bool started = false;
+   static video_settings defaults;
+   if (!started) {
+      defaults = video_settings_now();
+      font = (FONT *)datafile[SMALL_FONT_CLEAN].dat;
+      video_small_font = (FONT *)datafile[SMALL_FONT].dat;
+      started = true;
+   }
+   video_settings_restore(defaults);
+   set_config_data((const char *)data, (int)size);
+   video_load_settings();
+   present_one_frame();
+   return 0;
+}
