@@ -61,7 +61,7 @@ static bool video_windowed(void)
 
 // ---------------------------------------------------------------- settings
 
-static void video_load_settings(void)
+void video_load_settings(void)
 {
    video_driver = get_config_id("video", "driver", video_driver);
    video_screen_width = get_config_int("video", "screen_width", video_screen_width);
@@ -99,6 +99,11 @@ static void video_save_settings(void)
 
 int video_create_buffers(int width, int height)
 {
+   // The status overlay is a view of the screen buffer's bottom-left corner;
+   // a screen smaller than the overlay has no room for it (Allegro would
+   // make a view that starts outside its parent).
+   if (width < STATUS_W || height < STATUS_H)
+      return video_fail(VIDEO_ERROR_STATUS_BUFFER, "Failed to create status buffer", __LINE__);
    video_screen_buffer = create_bitmap(width, height);
    if (!video_screen_buffer)
       return video_fail(VIDEO_ERROR_SCREEN_BUFFER, "Couldn't create screen buffer", __LINE__);
