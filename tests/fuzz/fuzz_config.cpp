@@ -1,14 +1,24 @@
-// The settings the video output reads from "qelvanew.cfg", as Allegro
-// configuration text, and what the video start-up does with them: the
-// bitmaps for the screen, the palette at the set brightness, the chosen
-// blitter, then one frame presented through the filters, edge clipping and
-// status display. Without a display the screen is a memory bitmap; a mode
-// that a display would refuse (a bad depth, a size out of reach) ends the
-// run as the start-up fails there.
+// The settings the video output and the sound unit read from
+// "qelvanew.cfg", as Allegro configuration text, and what their start-ups
+// do with them.
+//
+// Video: the bitmaps for the screen, the palette at the set brightness, the
+// chosen blitter, then one frame presented through the filters, edge
+// clipping and status display. Without a display the screen is a memory
+// bitmap; a mode that a display would refuse (a bad depth, a size out of
+// reach) ends the video part as the start-up fails there.
+//
+// Sound: the "audio" and "papu" settings, the sound unit started with them
+// (rates, sample size, stereo layout, anti-aliasing, echo, filters and
+// channels), then frames of the running machine rendered. There is no sound
+// card: the stream is left out (no Allegro sound subsystem), everything
+// before it runs.
 #include <allegro.h>
 #include <cstring>
 
 #include "core/main.h"
+#include "sound/audio.h"
+#include "sound/papu.h"
 #include "support.h"
 #include "video/data.h"
 #include "video/video.h"
@@ -45,6 +55,10 @@ void present_one_frame(void)
    BITMAP *display = screen;
    screen = target;
 
+   // The video output's own bitmaps for the frame; the machine's are put
+   // back afterwards.
+   BITMAP *machine_frame = video_buffer, *machine_base = video_base_buffer;
+   video_buffer = video_base_buffer = nullptr;
    video_keep_buffer = 0;
    video_keep_palette = 0;
    if (video_create_buffers(width, height) == 0) {
@@ -61,9 +75,29 @@ void present_one_frame(void)
       video_current_blitter->exit();
    video_current_blitter = nullptr;
    video_destroy_buffers();
+   video_buffer = machine_frame;
+   video_base_buffer = machine_base;
 
    screen = display;
    destroy_bitmap(target);
+}
+
+void render_sound(void)
+{
+   audio_load_settings();
+   audio_subsystem = AUDIO_SUBSYSTEM_NONE;
+   if (papu_init() != 0)
+      return;
+   papu_reset();
+   // Every channel sounding, then frames of the machine mixed.
+   static const uint16_t tone[][2] = {
+      {0x4015, 0x1F}, {0x4000, 0xBF}, {0x4002, 0x40}, {0x4003, 0x01}, {0x4004, 0x7F},
+      {0x4006, 0x80}, {0x4007, 0x02}, {0x4008, 0xFF}, {0x400A, 0x20}, {0x400B, 0x08},
+      {0x400C, 0x3F}, {0x400E, 0x84}, {0x400F, 0x08}, {0x4010, 0x0F}, {0x4011, 0x40},
+   };
+   for (const auto &write : tone)
+      papu_write(write[0], (uint8_t)write[1]);
+   fuzz_run_frames(2);
 }
 
 // The settings as the program starts: each input is read over these, not
@@ -104,7 +138,7 @@ void video_settings_restore(const video_settings &s)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-   fuzz_start_allegro();
+   fuzz_start_machine();
    static bool started = false;
    static video_settings defaults;
    if (!started) {
@@ -117,5 +151,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    set_config_data((const char *)data, (int)size);
    video_load_settings();
    present_one_frame();
+   render_sound();
    return 0;
 }

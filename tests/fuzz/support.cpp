@@ -181,10 +181,11 @@ void fuzz_start_machine(void)
 
    // The PPU draws into the 256 x 240 window of a 272 x 272 base, as the
    // video output sets it up.
-   static BITMAP *base = create_bitmap_ex(8, 272, 272);
+   BITMAP *base = create_bitmap_ex(8, 272, 272);
    if (!base)
       std::abort();
    clear_bitmap(base);
+   video_base_buffer = base;
    video_buffer = create_sub_bitmap(base, 8, 16, 256, 240);
    // Without a display there is no screen; the end of each frame presents
    // to this one (with no video output set up, it draws nothing there).
