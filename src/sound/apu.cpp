@@ -694,6 +694,12 @@ static int apu_random15(void)
    return (int)((apu_random_state >> 16) & 0x7FFF);
 }
 
+// The high pass and the delta-sigma filter together feed back more than
+// they take in (the memory grows by 11/4 a sample), so the memory is held
+// to a range far beyond any sample that is kept (24 bits) but where the
+// arithmetic below cannot overflow.
+static const int APU_FILTER_MEMORY_LIMIT = 0x4000000;
+
 static int apu_filter(int x, int &memory, int filters, bool stereo)
 {
    int y, keep;
@@ -719,7 +725,8 @@ static int apu_filter(int x, int &memory, int filters, bool stereo)
       y = z - (int)std::trunc((double)z * (double)scale * 0.01 + 0.5);
       keep = d;
    }
-   memory = keep;
+   memory = keep < -APU_FILTER_MEMORY_LIMIT ? -APU_FILTER_MEMORY_LIMIT
+                                            : (keep > APU_FILTER_MEMORY_LIMIT ? APU_FILTER_MEMORY_LIMIT : keep);
    return y;
 }
 
