@@ -1,9 +1,11 @@
 #include "core/save.h"
 
 #include <allegro.h>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 #include "core/cpu.h"
 #include "core/input.h"
@@ -369,17 +371,38 @@ void save_put_replay_data(uint8_t data)
 
 // ---------------------------------------------------------------- patches
 
+// The whole of a settings file, for Allegro's configuration parser. That
+// parser never returns from some six-byte UTF-8 sequences (lead byte 0xFD);
+// bytes 0xF8-0xFF occur in no valid UTF-8 text, so they are read as '?'.
+static bool save_read_config_text(const char *name, std::vector<char> &text)
+{
+   FILE *file = std::fopen(name, "rb");
+   if (!file)
+      return false;
+   char buffer[4096];
+   size_t got;
+   while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+      text.insert(text.end(), buffer, buffer + got);
+   bool failed = std::ferror(file) != 0;
+   std::fclose(file);
+   for (char &c : text)
+      if ((unsigned char)c >= 0xF8)
+         c = '?';
+   return !failed && text.size() <= (size_t)INT_MAX;
+}
+
 int save_read_patches(void)
 {
    std::memset(cpu_patches, 0, sizeof cpu_patches);
    cpu_patch_count = 0;
 
    char name[SAVE_NAME_SIZE];
-   if (!save_file_name("qpt", name, sizeof name) || !exists(name))
+   std::vector<char> text;
+   if (!save_file_name("qpt", name, sizeof name) || !exists(name) || !save_read_config_text(name, text))
       return 0;
 
    push_config_state();
-   set_config_file(name);
+   set_config_data(text.data(), (int)text.size());
    int result = 0;
    if (get_config_hex("header", "version", 0x100) <= 0x100) {
       int count = get_config_int("header", "patch_count", 0);

@@ -259,7 +259,11 @@ INSTANTIATE_TEST_SUITE_P(
       // Titles are cut by characters, not bytes: twenty two-byte letters keep sixteen.
       patch_case{"long_title_in_characters", "[header]\npatch_count = 1\n[patch00]\ntitle = " E20 "\n",
                  1, 1, E16, 0xFFFF, 0xFF, 0xFF, 0},
-      patch_case{"newer_version", "[header]\nversion = 101\npatch_count = 3\n", 0, 0, "", 0, 0, 0, 0}),
+      patch_case{"newer_version", "[header]\nversion = 101\npatch_count = 3\n", 0, 0, "", 0, 0, 0, 0},
+      // Six-byte sequences that Allegro's parser never returned from.
+      patch_case{"six_byte_sequence_line", "[header]\npatch_count = 1\n\xfd\x80\x80\x80\x80\x80\n[patch00]\ntitle = Lives\naddress = 75a\n",
+                 1, 1, "Lives", 0x075A, 0xFF, 0xFF, 0},
+      patch_case{"six_byte_sequence_in_a_key", "[header]\nve\xfd\x8f\x9e\x8b\x9c\x97\xa0\x9count  3\n", 1, 0, "", 0, 0, 0, 0}),
    [](const testing::TestParamInfo<patch_case> &info) { return std::string(info.param.name); });
 
 TEST_F(SaveFiles, PatchListRoundTripAndDeletionWhenEmpty)
