@@ -15,6 +15,7 @@
 // before it runs.
 #include <allegro.h>
 #include <cstring>
+#include <vector>
 
 #include "core/main.h"
 #include "sound/audio.h"
@@ -148,7 +149,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       started = true;
    }
    video_settings_restore(defaults);
-   set_config_data((const char *)data, (int)size);
+   // Allegro's configuration parser never returns from some six-byte UTF-8
+   // sequences (lead byte 0xFD): the bytes 0xF8-0xFF that no valid text
+   // holds are read as '?', as the patch-list reader does.
+   std::vector<char> text(data, data + size);
+   for (char &c : text)
+      if ((unsigned char)c >= 0xF8)
+         c = '?';
+   set_config_data(text.data(), (int)text.size());
    video_load_settings();
    present_one_frame();
    render_sound();
