@@ -1,6 +1,7 @@
 // Machine-state files through the real reader, on a running machine: the
 // header checks, the machine reset and the five sections, then frames run
-// from whatever was loaded.
+// from whatever was loaded. The first byte chooses the board of the running
+// cartridge (an index into the board table), the rest is the file.
 #include <allegro.h>
 
 #include "core/cpu.h"
@@ -9,8 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-   fuzz_start_machine();
-   fuzz_write_file("fuzz.qv0", data, size);
+   if (size == 0 || !fuzz_start_machine(data[0] % fuzz_board_count()))
+      return 0;
+   fuzz_write_file("fuzz.qv0", data + 1, size - 1);
    if (save_read_state(0))
       fuzz_run_frames(2);
    char title[SAVE_TITLE_SIZE + 1];

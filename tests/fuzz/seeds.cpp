@@ -3,7 +3,8 @@
 //
 //    fuzz_seeds FOLDER   writes FOLDER/rom, FOLDER/state and FOLDER/replay
 //
-// The states and replays are of the fuzz targets' own cartridge; before it
+// The states and replays are of the fuzz targets' own cartridge (a seed's
+// first byte is the board it runs on, as the targets read it); before it
 // writes them, the program checks that the valid ones load again.
 #include <allegro.h>
 #include <cstdio>
@@ -38,6 +39,14 @@ void put(const fs::path &folder, const std::string &name, const fuzz_bytes &byte
    if (!bytes.empty())
       std::fwrite(bytes.data(), 1, bytes.size(), out);
    std::fclose(out);
+}
+
+// A state or replay seed: the board of the running cartridge, then the file.
+void put_on(const fs::path &folder, const std::string &name, int board, const fuzz_bytes &bytes)
+{
+   fuzz_bytes seed = {(uint8_t)board};
+   seed.insert(seed.end(), bytes.begin(), bytes.end());
+   put(folder, name, seed);
 }
 
 fuzz_bytes prefix(const fuzz_bytes &bytes, size_t size)
@@ -175,51 +184,51 @@ void write_rom_seeds(const fs::path &folder)
 void write_damaged(const fs::path &folder, const std::string &kind, const fuzz_bytes &good)
 {
    const std::vector<section_at> sections = sections_of(good);
-   put(folder, kind + "_header_only", prefix(good, 34));
-   put(folder, kind + "_header_cut", prefix(good, 30));
-   put(folder, kind + "_one_byte_short", prefix(good, good.size() - 1));
+   put_on(folder, kind + "_header_only", 0, prefix(good, 34));
+   put_on(folder, kind + "_header_cut", 0, prefix(good, 30));
+   put_on(folder, kind + "_one_byte_short", 0, prefix(good, good.size() - 1));
    for (const section_at &s : sections) {
       const std::string name = kind + "_" + s.tag;
-      put(folder, name + "_tag_only", prefix(good, s.tag_at + 4));
-      put(folder, name + "_sizes_cut", prefix(good, s.tag_at + 8));
-      put(folder, name + "_cut_in_half", prefix(good, s.data_at + s.size / 2));
+      put_on(folder, name + "_tag_only", 0, prefix(good, s.tag_at + 4));
+      put_on(folder, name + "_sizes_cut", 0, prefix(good, s.tag_at + 8));
+      put_on(folder, name + "_cut_in_half", 0, prefix(good, s.data_at + s.size / 2));
 
       fuzz_bytes bigger = good;
       put_be32(bigger, s.tag_at + 4, (uint32_t)s.size + 1);
       put_be32(bigger, s.tag_at + 8, (uint32_t)s.size + 1);
-      put(folder, name + "_size_one_more", bigger);
+      put_on(folder, name + "_size_one_more", 0, bigger);
       put_be32(bigger, s.tag_at + 4, 0x7FFFFFFF);
       put_be32(bigger, s.tag_at + 8, 0x7FFFFFFF);
-      put(folder, name + "_size_huge", bigger);
+      put_on(folder, name + "_size_huge", 0, bigger);
 
       fuzz_bytes smaller = good;
       put_be32(smaller, s.tag_at + 4, s.size ? (uint32_t)s.size - 1 : 0);
       put_be32(smaller, s.tag_at + 8, s.size ? (uint32_t)s.size - 1 : 0);
-      put(folder, name + "_size_one_less", smaller);
+      put_on(folder, name + "_size_one_less", 0, smaller);
 
       // A negative stored size marks a compressed chunk.
       fuzz_bytes packed = good;
       put_be32(packed, s.tag_at + 4, (uint32_t)-(int32_t)s.size);
-      put(folder, name + "_marked_packed", packed);
+      put_on(folder, name + "_marked_packed", 0, packed);
 
       fuzz_bytes unequal = good;
       put_be32(unequal, s.tag_at + 8, (uint32_t)s.size * 4 + 16);
-      put(folder, name + "_sizes_differ", unequal);
+      put_on(folder, name + "_sizes_differ", 0, unequal);
    }
 
    fuzz_bytes other = good;
    other[26] ^= 0xFF;
-   put(folder, kind + "_other_cartridge", other);
+   put_on(folder, kind + "_other_cartridge", 0, other);
    fuzz_bytes newer = good;
    newer[4] = 0x01;
-   put(folder, kind + "_version_0101", newer);
+   put_on(folder, kind + "_version_0101", 0, newer);
    fuzz_bytes older = good;
    older[4] = 0x00;
    older[5] = 0x00;
-   put(folder, kind + "_version_0000", older);
+   put_on(folder, kind + "_version_0000", 0, older);
    fuzz_bytes magic = good;
    magic[0] = 'X';
-   put(folder, kind + "_bad_magic", magic);
+   put_on(folder, kind + "_bad_magic", 0, magic);
 }
 
 // A section as another board, or a differently built cartridge, writes it.
@@ -250,7 +259,7 @@ void write_foreign_sections(const fs::path &folder, const std::string &kind, con
       put_be32(foreign, s.tag_at + 8, (uint32_t)chunk.size());
       foreign.insert(foreign.end(), chunk.begin(), chunk.end());
       foreign.insert(foreign.end(), good.begin() + (long)(s.data_at + s.size), good.end());
-      put(folder, kind + "_" + s.tag + "_of_another_board", foreign);
+      put_on(folder, kind + "_" + s.tag + "_of_another_board", 0, foreign);
    }
 }
 
@@ -262,12 +271,12 @@ void write_state_seeds(const fs::path &folder)
    fuzz_run_frames(2);
    if (!save_write_state(SAVE_QUICK_SLOT, "QUICKSAVE"))
       fail("the quick state was not written");
-   put(folder, "quick_save", fuzz_read_file(quick));
+   put_on(folder, "quick_save", 0, fuzz_read_file(quick));
    fuzz_run_frames(30);
    if (!save_write_state(0, "Sixteen chars!!!"))
       fail("the state was not written");
    const fuzz_bytes good = fuzz_read_file(state);
-   put(folder, "state", good);
+   put_on(folder, "state", 0, good);
    if (!save_read_state(0))
       fail("our own state does not load");
 
@@ -282,7 +291,7 @@ void write_replay_seeds(const fs::path &folder)
    if (!save_open_replay(0, "w", "empty"))
       fail("the empty replay was not started");
    save_close_replay();
-   put(folder, "replay_no_frames", fuzz_read_file(replay));
+   put_on(folder, "replay_no_frames", 0, fuzz_read_file(replay));
 
    if (!save_open_replay(0, "w", "a hundred frames"))
       fail("the replay was not started");
@@ -293,7 +302,7 @@ void write_replay_seeds(const fs::path &folder)
    }
    save_close_replay();
    const fuzz_bytes good = fuzz_read_file(replay);
-   put(folder, "replay", good);
+   put_on(folder, "replay", 0, good);
 
    if (!save_open_replay(0, "r", nullptr))
       fail("our own replay does not open");
@@ -310,10 +319,45 @@ void write_replay_seeds(const fs::path &folder)
 
    // The state alone, without its input chunk.
    const std::vector<section_at> sections = sections_of(good);
-   put(folder, "replay_without_input", prefix(good, sections.back().tag_at));
+   put_on(folder, "replay_without_input", 0, prefix(good, sections.back().tag_at));
    fuzz_bytes tag = good;
    std::memcpy(&tag[sections.back().tag_at], "REPX", 4);
-   put(folder, "replay_input_mistagged", tag);
+   put_on(folder, "replay_input_mistagged", 0, tag);
+}
+
+// A state and a short replay of every other board's cartridge, each also
+// offered to the "No mapper" cartridge: a board section of another board.
+void write_board_seeds(const fs::path &states, const fs::path &replays)
+{
+   const std::string state = fuzz_folder() + "/fuzz.qv0";
+   const std::string replay = fuzz_folder() + "/fuzz.qr0";
+   for (int board = 1; board < fuzz_board_count(); board++) {
+      char name[32];
+      std::snprintf(name, sizeof name, "board_%d", fuzz_board_number(board));
+      if (!fuzz_start_machine(board)) {
+         std::fprintf(stderr, "fuzz_seeds: %s refuses our cartridge\n", name);
+         continue;
+      }
+      fuzz_run_frames(10);
+      if (!save_write_state(0, name))
+         fail("a board's state was not written");
+      const fuzz_bytes good = fuzz_read_file(state);
+      if (!save_read_state(0))
+         fail("a board's own state does not load");
+      put_on(states, std::string("state_") + name, board, good);
+      put_on(states, std::string("state_") + name + "_on_no_mapper", 0, good);
+
+      if (!save_open_replay(0, "w", name))
+         fail("a board's replay was not started");
+      for (int frame = 0; frame < 10; frame++) {
+         fuzz_run_frames(1);
+         for (int player = 0; player < 4; player++)
+            save_put_replay_data((uint8_t)(player == 0 ? frame : 0));
+      }
+      save_close_replay();
+      put_on(replays, std::string("replay_") + name, board, fuzz_read_file(replay));
+   }
+   fuzz_start_machine(0);
 }
 
 } // namespace
@@ -329,6 +373,7 @@ int main(int argc, char *argv[])
    write_rom_seeds(folder / "rom");
    write_state_seeds(folder / "state");
    write_replay_seeds(folder / "replay");
+   write_board_seeds(folder / "state", folder / "replay");
    fs::remove_all(fuzz_folder());
    return failures ? 1 : 0;
 }

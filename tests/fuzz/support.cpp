@@ -11,6 +11,7 @@
 #include "core/cpu.h"
 #include "core/main.h"
 #include "core/rom.h"
+#include "mmc/mmc.h"
 #include "sound/audio.h"
 #include "sound/papu.h"
 #include "video/video.h"
@@ -137,63 +138,95 @@ static const uint8_t fuzz_program[] = {
    0x40,             // C093 rti
 };
 
-fuzz_bytes fuzz_cartridge_image(void)
+fuzz_bytes fuzz_cartridge_image(int board_number)
 {
    static_assert(sizeof fuzz_program == 0x94, "the NMI handler moved");
-   fuzz_bytes image = {'N', 'E', 'S', 0x1A, 1, 1, 0x01, 0x00, 0, 0, 0, 0, 0, 0, 0, 0};
+   fuzz_bytes image = {'N', 'E', 'S', 0x1A, 2, 1, (uint8_t)(0x01 | (board_number & 0x0F) << 4),
+                       (uint8_t)(board_number & 0xF0), 0, 0, 0, 0, 0, 0, 0, 0};
    fuzz_bytes prg(16384, 0xEA);
    std::memcpy(prg.data(), fuzz_program, sizeof fuzz_program);
    const uint8_t vectors[6] = {0x70, 0xC0, 0x00, 0xC0, 0x93, 0xC0};
    std::memcpy(prg.data() + 0x3FFA, vectors, sizeof vectors);
-   image.insert(image.end(), prg.begin(), prg.end());
+   for (int bank = 0; bank < 2; bank++)
+      image.insert(image.end(), prg.begin(), prg.end());
    for (int i = 0; i < 8192; i++)
       image.push_back((uint8_t)(i * 13 + (i >> 4)));
    return image;
 }
 
+int fuzz_board_count(void)
+{
+   return mmc_mapper_count;
+}
+
+int fuzz_board_number(int index)
+{
+   return mmc_mapper_list[index]->number;
+}
+
 // ---------------------------------------------------------------- machine
 
-void fuzz_start_machine(void)
+bool fuzz_start_machine(int board_index)
 {
-   static bool started = false;
-   if (started)
-      return;
-   started = true;
-   fuzz_start_allegro();
-   set_config_string("gui", "save_path", fuzz_folder().c_str());
-   set_config_int("audio", "enable_output", 0);
-   set_config_string("sound", "alsa_device", "null");
+   static int running = -1;
+   static bool refused[256];
+   board_index = board_index < 0 || board_index >= mmc_mapper_count ? 0 : board_index;
+   if (board_index == running)
+      return true;
+   if (refused[board_index])
+      return false;
 
-   const fuzz_bytes image = fuzz_cartridge_image();
+   static bool started = false;
+   if (!started) {
+      started = true;
+      // The boards' start-up lines and the processor's reports go to the
+      // console; the fuzzer's own lines are on standard error.
+      if (!std::freopen("/dev/null", "w", stdout))
+         std::abort();
+      fuzz_start_allegro();
+      set_config_string("gui", "save_path", fuzz_folder().c_str());
+      set_config_int("audio", "enable_output", 0);
+      set_config_string("sound", "alsa_device", "null");
+      audio_enable_output = 0;
+      if (audio_init() != 0 || papu_init() != 0)
+         std::abort();
+      papu_reset();
+
+      // The PPU draws into the 256 x 240 window of a 272 x 272 base, as the
+      // video output sets it up.
+      BITMAP *base = create_bitmap_ex(8, 272, 272);
+      if (!base)
+         std::abort();
+      clear_bitmap(base);
+      video_base_buffer = base;
+      video_buffer = create_sub_bitmap(base, 8, 16, 256, 240);
+      // Without a display there is no screen; the end of each frame presents
+      // to this one (with no video output set up, it draws nothing there).
+      if (!screen)
+         screen = create_bitmap_ex(8, 256, 240);
+      if (!video_buffer || !screen)
+         std::abort();
+   }
+
+   if (rom_is_loaded)
+      rom_free(&global_rom);
+   rom_is_loaded = 0;
+   running = -1;
+   const fuzz_bytes image = fuzz_cartridge_image(fuzz_board_number(board_index));
    const std::string path = fuzz_write_file("fuzz.nes", image.data(), image.size());
    if (rom_load(path.c_str(), &global_rom) != 0)
       std::abort();
    rom_is_loaded = 1;
-   audio_enable_output = 0;
-   if (audio_init() != 0 || papu_init() != 0)
-      std::abort();
-   papu_reset();
-   if (machine_init() != 0)
-      std::abort();
+   if (machine_init() != 0) {
+      refused[board_index] = true;
+      return false;
+   }
+   running = board_index;
    // Loaded states send the processor anywhere; its console lines would
    // drown the fuzzer's.
    cpu_state.report_unrecognized = 0;
-
-   // The PPU draws into the 256 x 240 window of a 272 x 272 base, as the
-   // video output sets it up.
-   BITMAP *base = create_bitmap_ex(8, 272, 272);
-   if (!base)
-      std::abort();
-   clear_bitmap(base);
-   video_base_buffer = base;
-   video_buffer = create_sub_bitmap(base, 8, 16, 256, 240);
-   // Without a display there is no screen; the end of each frame presents
-   // to this one (with no video output set up, it draws nothing there).
-   if (!screen)
-      screen = create_bitmap_ex(8, 256, 240);
-   if (!video_buffer || !screen)
-      std::abort();
-   fuzz_run_frames(4);
+   fuzz_run_frames(2);
+   return true;
 }
 
 void fuzz_run_frames(int frames)
