@@ -26,7 +26,8 @@
 
 namespace {
 
-// The sizes a windowed display mode is taken to accept.
+// The sizes a windowed display mode is taken to accept (the start-up itself
+// refuses a screen smaller than its status overlay).
 const int SCREEN_MIN = 64, SCREEN_MAX = 2048;
 
 bool depth_valid(int depth)
@@ -68,9 +69,7 @@ void present_one_frame(void)
       for (int y = 0; y < video_buffer->h; y++)
          for (int x = 0; x < video_buffer->w; x++)
             video_buffer->line[y][x] = (uint8_t)(1 + (x * 7 + y * 3) % 64);
-      rom_is_loaded = 1;
       video_blit(target);
-      rom_is_loaded = 0;
    }
    if (video_current_blitter && video_current_blitter->exit)
       video_current_blitter->exit();
