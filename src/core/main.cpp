@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/ppu.h"
 #include "core/rom.h"
+#include "core/save.h"
 #include "gui/gui.h"
 #include "gui/net.h"
 #include "mmc/mmc.h"
@@ -493,6 +494,8 @@ int machine_main(int argc, char *argv[])
    if (!machine_beside_executable("qelvanew.cfg", config_path, sizeof config_path) ||
        !machine_beside_executable("messages.log", log_path, sizeof log_path))
       return machine_panic("PANIC: The path of the program's folder is too long!\n");
+   if (!save_repair_config_file(config_path))
+      return machine_panic("PANIC: Failed to repair the configuration file!\n");
    set_config_file(config_path);
    log_open(log_path);
 

@@ -374,7 +374,7 @@ void save_put_replay_data(uint8_t data)
 // The whole of a settings file, for Allegro's configuration parser. That
 // parser never returns from some six-byte UTF-8 sequences (lead byte 0xFD);
 // bytes 0xF8-0xFF occur in no valid UTF-8 text, so they are read as '?'.
-static bool save_read_config_text(const char *name, std::vector<char> &text)
+static bool save_read_config_text(const char *name, std::vector<char> &text, bool *changed = nullptr)
 {
    FILE *file = std::fopen(name, "rb");
    if (!file)
@@ -386,9 +386,33 @@ static bool save_read_config_text(const char *name, std::vector<char> &text)
    bool failed = std::ferror(file) != 0;
    std::fclose(file);
    for (char &c : text)
-      if ((unsigned char)c >= 0xF8)
+      if ((unsigned char)c >= 0xF8) {
          c = '?';
+         if (changed)
+            *changed = true;
+      }
    return !failed && text.size() <= (size_t)INT_MAX;
+}
+
+bool save_repair_config_file(const char *path)
+{
+   std::vector<char> text;
+   bool changed = false;
+   if (!exists(path))
+      return true;
+   if (!save_read_config_text(path, text, &changed))
+      return false;
+   if (!changed)
+      return true;
+   char temp[SAVE_NAME_SIZE];
+   if (!save_temp_name(path, temp, sizeof temp))
+      return false;
+   FILE *file = std::fopen(temp, "wb");
+   if (!file)
+      return false;
+   bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+   written = std::fclose(file) == 0 && written;
+   return save_commit(temp, path, written);
 }
 
 int save_read_patches(void)

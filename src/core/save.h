@@ -26,6 +26,11 @@ void save_close_replay(void);
 bool save_get_replay_data(uint8_t *data);
 void save_put_replay_data(uint8_t data);
 
+// Allegro's configuration parser never returns from some bytes that no
+// UTF-8 text holds (0xF8-0xFF); a settings file holding them is rewritten
+// with '?' in their place. False when it cannot be read or rewritten.
+bool save_repair_config_file(const char *path);
+
 int save_read_patches(void);
 int save_write_patches(void);
 int save_read_sram(void);

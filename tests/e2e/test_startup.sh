@@ -61,3 +61,13 @@ set +e; (cd "$E2E_DIR" && env -u DISPLAY timeout 20 ./qelvane >stdout 2>stderr);
 e2e_expect_rc 1
 grep -q "^PANIC: " "$E2E_DIR/stderr" || e2e_fail "no PANIC line without a display"
 e2e_pass "no display gives a PANIC line"
+
+# A configuration file holding bytes that no UTF-8 text holds (Allegro's
+# parser never returns from some of them) is read with '?' in their place.
+printf '[sound]\nalsa_device = null\n[gui]\ndisable_gui = 1\nfont = \375\277\277\277\277\277x\n' > "$E2E_DIR/qelvanew.cfg"
+e2e_run 20
+e2e_expect_rc 1
+e2e_expect_in stderr "You must specify a path to a ROM file to load."
+e2e_expect_in qelvanew.cfg "disable_gui = 1"
+LC_ALL=C grep -q $'\375' "$E2E_DIR/qelvanew.cfg" && e2e_fail "the byte Allegro cannot read is still there"
+e2e_pass "configuration with unreadable bytes"
