@@ -26,20 +26,8 @@
 
 namespace {
 
-class Board2Cartridge : public ::testing::TestWithParam<const char *> {};
-
-TEST_P(Board2Cartridge, Passes)
-{
-   REQUIRE_OWN_ROM(path, GetParam());
-   rom_harness_result result = rom_harness_run(path, 120);
-   ASSERT_TRUE(result.started) << result.error;
-   EXPECT_TRUE(result.signature);
-   EXPECT_TRUE(result.finished);
-   EXPECT_EQ(result.status, 0) << result.text;
-   EXPECT_EQ(result.text, "Passed\n");
-}
-
-INSTANTIATE_TEST_SUITE_P(Boards, Board2Cartridge, ::testing::Values("mmc5", "sunsoft4", "vrc6", "vrc6v"));
+// The MMC5, Sunsoft #4, VRC6 and VRC6V cartridges run with the others in
+// board_cartridge_test.cpp.
 
 // Bandai's registers take every write to $6000-$7FFF, so its cartridge
 // keeps the same report in console RAM at $0600.

@@ -33,7 +33,8 @@ TEST_P(BoardCartridge, Passes)
 
 INSTANTIATE_TEST_SUITE_P(Boards, BoardCartridge,
                          ::testing::Values("mmc1", "mmc2", "mmc3", "mmc4", "unrom", "cnrom", "aorom",
-                                           "gnrom", "dreams", "nina", "ffe_f3"));
+                                           "gnrom", "dreams", "nina", "ffe_f3", "mmc5", "sunsoft4",
+                                           "vrc6", "vrc6v"));
 
 // The line counter is clocked at the end of each rendered line, not by the
 // pattern address line, so these cartridges stop at their first check that
