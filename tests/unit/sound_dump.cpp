@@ -9,6 +9,7 @@
 #include "core/rom.h"
 #include "sound/audio.h"
 #include "sound/papu.h"
+#include "test_support.h"
 
 static std::vector<int> test_read_dump(void)
 {
@@ -53,16 +54,10 @@ static std::vector<int> test_run_cartridge(const std::string &path, int warmup, 
 std::vector<int> test_dump_cartridge(const std::string &path, const char *config, int warmup, bool reset,
                                      int frames, const std::function<void()> &inspect)
 {
-   char folder[] = "/tmp/qelvane-dump.XXXXXX";
-   char previous[4096];
+   test_config_folder folder(config);
    std::vector<int> samples;
-   if (!getcwd(previous, sizeof previous) || !mkdtemp(folder) || chdir(folder) != 0)
+   if (!folder.ok)
       return samples;
-   FILE *file = std::fopen("qelvanew.cfg", "w");
-   std::fputs(config, file);
-   std::fclose(file);
-   set_config_file("qelvanew.cfg");
-
    machine_type = MACHINE_TYPE_NTSC;
    half_speed = 0;
    audio_load_settings();
@@ -71,11 +66,5 @@ std::vector<int> test_dump_cartridge(const std::string &path, const char *config
    if (ready)
       samples = test_run_cartridge(path, warmup, reset, frames, inspect);
    papu_exit();
-   set_config_file("/dev/null");
-   if (chdir(previous) != 0)
-      samples.clear();
-   std::string command = std::string("rm -rf ") + folder;
-   if (std::system(command.c_str()) != 0)
-      samples.clear();
    return samples;
 }

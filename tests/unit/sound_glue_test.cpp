@@ -14,25 +14,18 @@
 #include "sound/apu.h"
 #include "sound/audio.h"
 #include "sound/papu.h"
+#include "test_support.h"
 
 namespace {
 
 // A private folder as the current directory with its own config file.
 struct sound_sandbox {
-   char folder[64] = "/tmp/qelvane-sound.XXXXXX";
-   char previous[4096];
-   std::string config;
+   test_config_folder folder;
+   std::string &config = folder.config;
 
-   explicit sound_sandbox(const char *text = "")
+   explicit sound_sandbox(const char *text = "") : folder(text)
    {
-      EXPECT_NE(getcwd(previous, sizeof previous), nullptr);
-      EXPECT_NE(mkdtemp(folder), nullptr);
-      EXPECT_EQ(chdir(folder), 0);
-      config = std::string(folder) + "/qelvanew.cfg";
-      FILE *file = std::fopen(config.c_str(), "w");
-      std::fputs(text, file);
-      std::fclose(file);
-      set_config_file(config.c_str());
+      EXPECT_TRUE(folder.ok);
       machine_type = MACHINE_TYPE_NTSC;
       half_speed = 0;
    }
@@ -41,11 +34,6 @@ struct sound_sandbox {
       papu_stop_record();
       if (papu_core)
          papu_exit();
-      flush_config_file();
-      set_config_file("/dev/null");
-      EXPECT_EQ(chdir(previous), 0);
-      std::string command = std::string("rm -rf ") + folder;
-      EXPECT_EQ(std::system(command.c_str()), 0);
    }
 
    // Starts the sound unit the way start-up does, with no sound card: the

@@ -14,6 +14,7 @@
 #include "sound/apu.h"
 #include "sound/audio.h"
 #include "sound/papu.h"
+#include "test_support.h"
 
 namespace {
 
@@ -66,20 +67,12 @@ void stream_mutex_none(void *) {}
 // Puts the stand-in driver in place of the (absent) sound card, in a private
 // folder with its own config file.
 struct stream_sandbox {
-   char folder[64] = "/tmp/qelvane-stream.XXXXXX";
-   char previous[4096];
+   test_config_folder folder;
    SYSTEM_DRIVER saved;
 
-   explicit stream_sandbox(const char *text)
+   explicit stream_sandbox(const char *text) : folder(text)
    {
-      EXPECT_NE(getcwd(previous, sizeof previous), nullptr);
-      EXPECT_NE(mkdtemp(folder), nullptr);
-      EXPECT_EQ(chdir(folder), 0);
-      std::string config = std::string(folder) + "/qelvanew.cfg";
-      FILE *file = std::fopen(config.c_str(), "w");
-      std::fputs(text, file);
-      std::fclose(file);
-      set_config_file(config.c_str());
+      EXPECT_TRUE(folder.ok);
       machine_type = MACHINE_TYPE_NTSC;
       half_speed = 0;
 
@@ -103,11 +96,6 @@ struct stream_sandbox {
       audio_stream_buffer = nullptr;
       remove_sound();
       *system_driver = saved;
-      flush_config_file();
-      set_config_file("/dev/null");
-      EXPECT_EQ(chdir(previous), 0);
-      std::string command = std::string("rm -rf ") + folder;
-      EXPECT_EQ(std::system(command.c_str()), 0);
    }
 };
 

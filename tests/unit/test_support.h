@@ -1,6 +1,7 @@
 // Shared helpers of the unit tests.
 #pragma once
 
+#include <allegro.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -41,6 +42,43 @@ public:
    test_temp_file &operator=(const test_temp_file &) = delete;
 
    std::string path;
+};
+
+// A private folder as the current directory, with its own qelvanew.cfg
+// holding `text` as the configuration; on destruction the settings are
+// flushed into it, the configuration goes back to memory only and the folder
+// is removed.
+class test_config_folder {
+public:
+   explicit test_config_folder(const char *text = "")
+   {
+      if (!getcwd(previous, sizeof previous) || !mkdtemp(folder) || chdir(folder) != 0)
+         ok = false;
+      config = std::string(folder) + "/qelvanew.cfg";
+      if (FILE *file = std::fopen(config.c_str(), "w")) {
+         std::fputs(text, file);
+         std::fclose(file);
+      } else {
+         ok = false;
+      }
+      set_config_file(config.c_str());
+   }
+   ~test_config_folder()
+   {
+      flush_config_file();
+      set_config_file("/dev/null");
+      if (chdir(previous) == 0)
+         std::system((std::string("rm -rf '") + folder + "'").c_str());
+   }
+   test_config_folder(const test_config_folder &) = delete;
+   test_config_folder &operator=(const test_config_folder &) = delete;
+
+   bool ok = true;
+   std::string config;
+
+private:
+   char folder[64] = "/tmp/qelvane_config_XXXXXX";
+   char previous[4096];
 };
 
 #define REQUIRE_SHARED_ROM(var, relative)                                            \
