@@ -24,11 +24,7 @@ TEST_BEGIN
    asl
    asl
    sta expected
-   CHECK_CHR_EXPECTED 0, $04
-   lda expected
-   ora #7
-   sta expected
-   CHECK_CHR_EXPECTED 7, $05
+   CHECK_CHR_8K_EXPECTED $04, $05
    CHECK_PRG 0, 1, 2, 3, $06
    inc loop_index
    lda loop_index

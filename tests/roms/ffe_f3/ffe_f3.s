@@ -43,11 +43,7 @@ TEST_BEGIN
    asl
    asl
    sta expected
-   CHECK_CHR_EXPECTED 0, $07
-   lda expected
-   ora #7
-   sta expected
-   CHECK_CHR_EXPECTED 7, $08
+   CHECK_CHR_8K_EXPECTED $07, $08
    inc loop_index
    lda loop_index
    cmp #8

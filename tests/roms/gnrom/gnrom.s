@@ -46,11 +46,7 @@ TEST_BEGIN
    asl
    asl
    sta expected
-   CHECK_CHR_EXPECTED 0, $06
-   lda expected
-   ora #7
-   sta expected
-   CHECK_CHR_EXPECTED 7, $07
+   CHECK_CHR_8K_EXPECTED $06, $07
    inc loop_index
    lda loop_index
    cmp #4
