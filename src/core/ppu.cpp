@@ -257,15 +257,21 @@ void ppu_start_skipped_frame(void)
    ppu_start_frame();
 }
 
-void ppu_start_line(void)
+// A hit found on the line that just ended is certain once the next one
+// starts, whether that is a visible line or the first line of vblank.
+static void ppu_settle_sprite_0_hit(void)
 {
-   if (ppu_rendering_on())
-      ppu_address = (ppu_address & ~0x041F) | (ppu_temp_address & 0x041F);
-   // A hit found on the previous line is certain by now.
    if (ppu_sprite_0_pending != 0) {
       ppu_sprite_0_hit = 0x40;
       ppu_sprite_0_pending = 0;
    }
+}
+
+void ppu_start_line(void)
+{
+   if (ppu_rendering_on())
+      ppu_address = (ppu_address & ~0x041F) | (ppu_temp_address & 0x041F);
+   ppu_settle_sprite_0_hit();
 }
 
 void ppu_end_line(void)
@@ -293,11 +299,12 @@ void ppu_end_line(void)
 void ppu_start_vblank(void)
 {
    video_blit(screen);
-   ppu_vblank = 1;
+   ppu_start_skipped_vblank();
 }
 
 void ppu_start_skipped_vblank(void)
 {
+   ppu_settle_sprite_0_hit();
    ppu_vblank = 1;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/input.h"
 #include "ppu_fixture.h"
+#include "test_support.h"
 
 namespace {
 
@@ -344,6 +345,77 @@ TEST_F(PpuRender, LayerSwitches)
    ppu_sprites_layer_a = 0;
    render(8, 1 << 5);
    EXPECT_EQ(row(8, 0, 28), "1111BBBB00DDDDDDDD0000000000");
+}
+
+namespace {
+
+// The PPU's side of line `line` of a frame as the frame loop runs it, up to
+// the point where the processor starts on the line: the line-start mark,
+// then the step for the line.
+void start_frame_line(int line, bool drawn)
+{
+   current_scanline = line;
+   cpu_state.cycle_target = line * 341;
+   cpu_mark_line_start();
+   if (line < 240) {
+      ppu_start_line();
+      if (drawn)
+         ppu_render_line(line);
+      else
+         ppu_skip_line(line);
+   } else if (line == 240) {
+      if (drawn)
+         ppu_start_vblank();
+      else
+         ppu_start_skipped_vblank();
+   } else if (line == 241) {
+      ppu_raise_nmi();
+   } else if (line == 261) {
+      ppu_end_vblank();
+   }
+}
+
+// $2002 bit 6 read `cycles` processor cycles into the current line.
+int hit_bit_at(int cycles)
+{
+   cpu_state.cycle_counter = cpu_line_mark + 3 * cycles;
+   return ppu_read(0x2002) & 0x40;
+}
+
+} // namespace
+
+// A hit found on line 239 is as certain once vblank starts as a hit on any
+// other line is once the next line starts: every $2002 read in vblank sees
+// it, wherever in its line the read falls, until the last line ends vblank;
+// on drawn and skipped frames alike.
+TEST_F(PpuRender, HitOnTheLastLineHoldsThroughVblank)
+{
+   test_frame_buffer frame_buffer; // a drawn frame's vblank presents to `screen`
+   fill_row(0, 29, 1);
+   sprite(0, 238, 1, 0x00, 200); // its top row on line 239, over the background
+   const int row_239 = (29 << 5) | (7 << 12);
+   // Found at x = 200: within line 239 a read would see it from cycle 67 on.
+   const int cycles[] = {0, 1, 30, 66, 67, 100, 113};
+   const struct {
+      int line;
+      int expected;
+   } reads[] = {{240, 0x40}, {241, 0x40}, {260, 0x40}, {261, 0}};
+
+   for (bool drawn : {true, false}) {
+      for (const auto &r : reads) {
+         for (int at : cycles) {
+            SCOPED_TRACE(std::string(drawn ? "drawn" : "skipped") + " frame, line " +
+                         std::to_string(r.line) + ", cycle " + std::to_string(at));
+            ppu_end_vblank();
+            ppu_address = row_239;
+            start_frame_line(239, drawn);
+            ASSERT_EQ(ppu_sprite_0_pending, 201);
+            for (int line = 240; line <= r.line; line++)
+               start_frame_line(line, drawn);
+            EXPECT_EQ(hit_bit_at(at), r.expected);
+         }
+      }
+   }
 }
 
 TEST_F(PpuRender, NineSpritesOnALine)
