@@ -135,6 +135,29 @@ e2e_key() {
    done
 }
 
+# e2e_run_reporting_cartridge NAME SECONDS TEXT: runs the battery-backed
+# NAME.nes from the program's folder for SECONDS, ends it with ESC and checks
+# the $6000 report in the NAME.sav that the program writes at exit: status 0,
+# the signature DE B0 61, and TEXT as the first line of the result text.
+e2e_run_reporting_cartridge() {
+   local name=$1 seconds=$2 text=$3 sav="$E2E_DIR/$1.sav"
+   rm -f "$sav"
+   e2e_launch "$name.nes"
+   e2e_window >/dev/null
+   sleep "$seconds"
+   e2e_key Escape
+   e2e_wait_exit 20
+   e2e_expect_rc 0
+   e2e_expect_not_in stderr "PANIC"
+   [ -f "$sav" ] || e2e_fail "$name: no $name.sav written at exit"
+   [ "$(stat -c %s "$sav")" = 8192 ] || e2e_fail "$name: $name.sav is not 8 KB"
+   local head; head=$(od -An -tx1 -N4 "$sav" | tr -d ' \n')
+   local got; got=$(head -c 256 "$sav" | tail -c +5 | tr '\0' '\n' | sed -n 1p)
+   [ "$head" = "00deb061" ] || e2e_fail "$name: status and signature $head, text: $got"
+   [ "$got" = "$text" ] || e2e_fail "$name: text '$got', expected '$text'"
+   e2e_pass "$name reports: $got"
+}
+
 # A screenshot of the root window as PNG: e2e_screenshot FILE.
 e2e_screenshot() { import -window root "$1"; }
 
