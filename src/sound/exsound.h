@@ -4,20 +4,18 @@
 // Each chip has a decoder for its register writes, a per-sample step on the
 // mixer's 24-bit scale, a reset to its power-on state, and a rate update that
 // recomputes its clock steps for a new output rate without touching the rest
-// of its state. The VRC6 and N106 types are synthesised (sound/vrc6.h,
-// sound/n106.h); until the others are, each ignores its writes and adds
-// silence to the mix.
+// of its state. Each chip has its own module: sound/vrc6.h, sound/vrc7.h,
+// sound/fds.h, sound/mmc5.h, sound/n106.h and sound/fme7.h.
 #pragma once
 
+#include "sound/fds.h"
+#include "sound/fme7.h"
+#include "sound/mmc5.h"
 #include "sound/n106.h"
 #include "sound/vrc6.h"
+#include "sound/vrc7.h"
 
 struct apu_context;
-
-struct apu_vrc7_chip { int master_attenuation; };
-struct apu_fds_chip { int step; };
-struct apu_mmc5_chip { int step[2]; };
-struct apu_fme7_chip { int step; };
 
 struct apu_exsound_chip {
    int mask;
