@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "core/cpu.h"
 #include "core/main.h"
 #include "core/rom.h"
 #include "sound/audio.h"
@@ -65,6 +66,34 @@ std::vector<int> test_dump_cartridge(const std::string &path, const char *config
    papu_reset();
    if (ready)
       samples = test_run_cartridge(path, warmup, reset, frames, inspect);
+   papu_exit();
+   return samples;
+}
+
+std::vector<int> test_dump_exsound(const char *config, int chips, const std::vector<sound_exsound_write> &writes,
+                                   int frames)
+{
+   test_config_folder folder(config);
+   std::vector<int> samples;
+   if (!folder.ok)
+      return samples;
+   machine_type = MACHINE_TYPE_NTSC;
+   half_speed = 0;
+   audio_load_settings();
+   if (papu_init() == 0) {
+      papu_reset();
+      papu_set_exsound(chips);
+      for (const sound_exsound_write &w : writes)
+         papu_write_exsound(w.address, w.value);
+      if (papu_start_record() == 0) {
+         for (int i = 0; i < frames; i++) {
+            cpu_state.cycle_counter += 89342; // one NTSC frame of dots
+            papu_process();
+         }
+         papu_stop_record();
+         samples = test_read_dump();
+      }
+   }
    papu_exit();
    return samples;
 }

@@ -3,6 +3,8 @@
 // rendered samples come back as signed values.
 #pragma once
 
+#include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -115,4 +117,55 @@ inline double sound_crossing_frequency(const std::vector<int> &samples, double l
    if (count == 0)
       return 0.0;
    return (double)count * rate / (double)(last - first);
+}
+
+// The strongest frequency of the samples by an FFT of the largest power of
+// two of them (Hann window, peak refined between its neighbouring bins).
+inline double sound_peak_frequency(const std::vector<int> &samples, int rate)
+{
+   size_t n = 1;
+   while (n * 2 <= samples.size() && n < 65536)
+      n *= 2;
+   if (n < 4)
+      return 0.0;
+   const double pi = 3.14159265358979323846;
+   double mean = 0;
+   for (size_t i = 0; i < n; i++)
+      mean += samples[i];
+   mean /= (double)n;
+   std::vector<std::complex<double>> x(n);
+   for (size_t i = 0; i < n; i++)
+      x[i] = (samples[i] - mean) * (0.5 - 0.5 * std::cos(2 * pi * (double)i / (double)n));
+   for (size_t i = 1, j = 0; i < n; i++) {
+      size_t bit = n >> 1;
+      for (; j & bit; bit >>= 1)
+         j ^= bit;
+      j ^= bit;
+      if (i < j)
+         std::swap(x[i], x[j]);
+   }
+   for (size_t length = 2; length <= n; length <<= 1) {
+      std::complex<double> unit = std::polar(1.0, -2 * pi / (double)length);
+      for (size_t start = 0; start < n; start += length) {
+         std::complex<double> w = 1;
+         for (size_t k = 0; k < length / 2; k++) {
+            std::complex<double> a = x[start + k], b = x[start + k + length / 2] * w;
+            x[start + k] = a + b;
+            x[start + k + length / 2] = a - b;
+            w *= unit;
+         }
+      }
+   }
+   size_t peak = 1;
+   for (size_t k = 2; k < n / 2; k++)
+      if (std::abs(x[k]) > std::abs(x[peak]))
+         peak = k;
+   double shift = 0;
+   if (peak + 1 < n / 2) {
+      double a = std::log(std::abs(x[peak - 1]) + 1e-9), b = std::log(std::abs(x[peak]) + 1e-9),
+             c = std::log(std::abs(x[peak + 1]) + 1e-9);
+      if (a - 2 * b + c != 0)
+         shift = 0.5 * (a - c) / (a - 2 * b + c);
+   }
+   return ((double)peak + shift) * rate / (double)n;
 }
