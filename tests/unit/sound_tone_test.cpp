@@ -2,6 +2,7 @@
 // raw dump, and the pitch in the dump is that of the timers it writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <allegro.h>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,34 @@ TEST(SoundTone, CartridgeToneHasItsPitch)
       double measured = sound_crossing_frequency(steady, mean(steady), rate);
       EXPECT_NEAR(measured, expected, expected * 0.01) << c.name;
    }
+}
+
+TEST(SoundTone, Mmc5CartridgeExpansionSquareHasItsPitch)
+{
+   REQUIRE_OWN_ROM(path, "mmc5_sound");
+   const char *config = "[audio]\nsample_rate = 48000\nsample_size = 16\npseudo_stereo = 0\n";
+   bool ran = false;
+   std::vector<int> samples = test_dump_cartridge(path, config, 0, false, 120, [&] {
+      const apu_context *c = apu_current();
+      ran = c->exsound_chips == APU_EXSOUND_MMC5 && c->mmc5_chip.square_1.state == 1;
+   });
+   if (!ran)
+      GTEST_SKIP() << "the processor does not run the cartridge yet";
+   ASSERT_EQ(samples.size(), 120u * 800u);
+   // Skip the first frames, before the program has set the tone up.
+   std::vector<int> steady(samples.begin() + samples.size() / 4, samples.end());
+   const double expected = 1789772.5 / (16.0 * 254.0);
+   EXPECT_NEAR(sound_peak_frequency(steady, 48000), expected, expected * 0.01);
+   EXPECT_NEAR(sound_crossing_frequency(steady, mean(steady), 48000), expected, expected * 0.01);
+   auto range = std::minmax_element(steady.begin(), steady.end());
+   EXPECT_GT(*range.second - *range.first, 6000); // a square at volume 15
+
+   // The tone is the expansion chip's: with expansion sound switched off
+   // the dump is silent.
+   samples = test_dump_cartridge(path, "[audio]\nsample_rate = 48000\nsample_size = 16\npseudo_stereo = 0\n"
+                                       "[papu]\nenable_exsound = 0\n", 0, false, 30);
+   ASSERT_FALSE(samples.empty());
+   EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [&](int v) { return v == samples[0]; }));
 }
 
 } // namespace

@@ -1,0 +1,46 @@
+; A steady tone from the MMC5 board's first expansion square: period $0FD
+; (440.4 Hz), half duty, constant volume 15, length counter halted. The
+; console's own channels stay off. Then it idles.
+
+.include "ines.inc"
+
+   INES_HEADER 1, 1, 5, 0
+
+.segment "LOW"
+   .byte 0
+
+.segment "CODE"
+reset:
+   sei
+   cld
+   ldx #$FF
+   txs
+   lda #$40
+   sta $4017        ; no frame interrupts
+   lda #$00
+   sta $2000
+   sta $2001
+   sta $4010
+   sta $4015        ; the console's channels off
+
+   lda #$01         ; expansion square 1 on
+   sta $5015
+   lda #$BF         ; duty 2, halt, constant volume 15
+   sta $5000
+   lda #$FD
+   sta $5002
+   lda #$00
+   sta $5003
+
+idle:
+   jmp idle
+
+nmi:
+irq:
+   rti
+
+.segment "VECTORS"
+   .word nmi, reset, irq
+
+.segment "CHR"
+   .byte 0
