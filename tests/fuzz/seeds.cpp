@@ -1,7 +1,7 @@
 // Writes the seed corpora of the fuzz targets: small valid files made by our
 // own code, and the hostile cases built from them.
 //
-//    fuzz_seeds FOLDER   writes FOLDER/rom, FOLDER/state and FOLDER/replay
+//    fuzz_seeds FOLDER   writes FOLDER/rom, FOLDER/state, FOLDER/replay and FOLDER/sound
 //
 // The states and replays are of the fuzz targets' own cartridge (a seed's
 // first byte is the board it runs on, as the targets read it); before it
@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include "core/save.h"
+#include "sound/apu.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -360,6 +361,72 @@ void write_board_seeds(const fs::path &states, const fs::path &replays)
    fuzz_start_machine(0);
 }
 
+// A sound-target input: the three header bytes, then (operation, a, b) steps.
+struct sound_seed {
+   fuzz_bytes bytes;
+   sound_seed(int chips, int settings, int layout) : bytes{(uint8_t)chips, (uint8_t)settings, (uint8_t)layout} {}
+   sound_seed &step(int op, int a, int b)
+   {
+      bytes.insert(bytes.end(), {(uint8_t)op, (uint8_t)a, (uint8_t)b});
+      return *this;
+   }
+   sound_seed &write(uint16_t address, int value) { return step(FUZZ_SOUND_EXPANSION, fuzz_sound_selector(address), value); }
+   sound_seed &latched(uint16_t latch, uint16_t data, int reg, int value) { return write(latch, reg).write(data, value); }
+   sound_seed &frames(int n)
+   {
+      for (int i = 0; i < n; i++)
+         step(FUZZ_SOUND_FRAME, 0, 0);
+      return *this;
+   }
+};
+
+// A tone on each chip at 48 kHz, 16-bit mono, and the same chips stereo,
+// anti-aliased, with the mask and the rate changing between frames.
+void write_sound_seeds(const fs::path &folder)
+{
+   const int mono = 6, stereo_x4 = 0x80 | (2 << 3) | 5;
+   sound_seed vrc7(APU_EXSOUND_VRC7, mono, 0);
+   const int fm[][2] = {{0x00, 0x21}, {0x01, 0x21}, {0x02, 0x3F}, {0x05, 0xF0}, {0x07, 0x0F},
+                        {0x30, 0x00}, {0x11, 0x22}, {0x21, 0x19}, {0x32, 0x40}, {0x22, 0x17}};
+   for (auto r : fm)
+      vrc7.latched(0x9010, 0x9030, r[0], r[1]);
+   put(folder, "vrc7_tone", vrc7.frames(4).step(FUZZ_SOUND_EXPANSION, fuzz_sound_selector(0x9010), 0x21)
+                                .write(0x9030, 0x09).frames(2).bytes);
+
+   sound_seed fds(APU_EXSOUND_FDS, mono, 0);
+   for (int i = 0; i < 64; i++)
+      fds.write((uint16_t)(0x4040 + i), (i * 7) & 0x3F);
+   fds.write(0x4080, 0x45).write(0x408A, 0x80).write(0x4082, 0x07).write(0x4083, 0x04).write(0x4085, 0x20);
+   for (int i = 0; i < 32; i++)
+      fds.write(0x4088, i & 7);
+   fds.write(0x4086, 0x10).write(0x4087, 0x01).write(0x4084, 0x42).write(0x4089, 0x01);
+   put(folder, "fds_tone", fds.frames(4).write(0x4084, 0x83).frames(2).write(0x4089, 0x80).frames(1).bytes);
+
+   sound_seed mmc5(APU_EXSOUND_MMC5, mono, 0);
+   mmc5.write(0x5015, 0x03).write(0x5000, 0xBF).write(0x5002, 0xFD).write(0x5003, 0x00);
+   mmc5.write(0x5004, 0x1A).write(0x5006, 0x40).write(0x5007, 0x18).write(0x5011, 0x40);
+   put(folder, "mmc5_tone", mmc5.frames(6).bytes);
+
+   sound_seed fme7(APU_EXSOUND_FME7, mono, 0);
+   const int tones[][2] = {{0, 126}, {1, 0}, {2, 0xFF}, {3, 0x0F}, {6, 0x05}, {7, 0x30},
+                           {8, 0x0F}, {9, 0x1F}, {11, 0xFF}, {12, 0xFF}, {13, 0x0E}};
+   for (auto r : tones)
+      fme7.latched(0xC000, 0xE000, r[0], r[1]);
+   put(folder, "fme7_tone", fme7.frames(6).bytes);
+
+   // Every chip in turn under one script, stereo, anti-aliased, the output
+   // rate changing between frames.
+   sound_seed all(APU_EXSOUND_VRC6, stereo_x4, 0x3D);
+   all.bytes.insert(all.bytes.end(), vrc7.bytes.begin() + 3, vrc7.bytes.end());
+   all.bytes.insert(all.bytes.end(), fds.bytes.begin() + 3, fds.bytes.end());
+   all.bytes.insert(all.bytes.end(), mmc5.bytes.begin() + 3, mmc5.bytes.end());
+   all.bytes.insert(all.bytes.end(), fme7.bytes.begin() + 3, fme7.bytes.end());
+   all.step(FUZZ_SOUND_CONSOLE, 0x15, 0x0F).step(FUZZ_SOUND_CONSOLE, 0x00, 0xBF).step(FUZZ_SOUND_CONSOLE, 0x02, 0x80);
+   for (int chips = 1; chips < 0x40; chips <<= 1)
+      all.step(FUZZ_SOUND_WAIT, 0x20, 0x00).step(FUZZ_SOUND_FRAME, chips, 1).step(FUZZ_SOUND_FRAME, chips * 5 & 0x7F, 2);
+   put(folder, "every_chip", all.bytes);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -374,6 +441,7 @@ int main(int argc, char *argv[])
    write_state_seeds(folder / "state");
    write_replay_seeds(folder / "replay");
    write_board_seeds(folder / "state", folder / "replay");
+   write_sound_seeds(folder / "sound");
    fs::remove_all(fuzz_folder());
    return failures ? 1 : 0;
 }

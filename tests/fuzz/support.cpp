@@ -235,3 +235,35 @@ void fuzz_run_frames(int frames)
    for (int i = 0; i < frames; i++)
       machine_emulate_frame();
 }
+
+// ---------------------------------------------------------------- sound
+
+// The registers of the six expansion chips, apart from the FDS type's wave.
+static const uint16_t fuzz_sound_registers[] = {
+   0x9000, 0x9001, 0x9002, 0xA000, 0xA001, 0xA002, 0xB000, 0xB001, 0xB002,    // VRC6
+   0x9010, 0x9030,                                                             // VRC7
+   0x4080, 0x4081, 0x4082, 0x4083, 0x4084, 0x4085, 0x4086, 0x4087, 0x4088,    // FDS
+   0x4089, 0x408A,                                                             //
+   0x5000, 0x5001, 0x5002, 0x5003, 0x5004, 0x5005, 0x5006, 0x5007, 0x5010,    // MMC5
+   0x5011, 0x5015,                                                             //
+   0xF800, 0x4800,                                                             // N106
+   0xC000, 0xE000,                                                             // FME7
+};
+enum { FUZZ_SOUND_REGISTERS = sizeof fuzz_sound_registers / sizeof fuzz_sound_registers[0] };
+
+uint16_t fuzz_sound_address(uint8_t a)
+{
+   if (a >= 0xC0)
+      return (uint16_t)(0x4040 + (a & 0x3F));
+   return fuzz_sound_registers[a % FUZZ_SOUND_REGISTERS];
+}
+
+uint8_t fuzz_sound_selector(uint16_t address)
+{
+   if (address >= 0x4040 && address <= 0x407F)
+      return (uint8_t)(0xC0 + (address - 0x4040));
+   for (int i = 0; i < FUZZ_SOUND_REGISTERS; i++)
+      if (fuzz_sound_registers[i] == address)
+         return (uint8_t)i;
+   return 0;
+}

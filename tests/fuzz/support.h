@@ -38,3 +38,20 @@ int fuzz_board_number(int index);
 bool fuzz_start_machine(int board_index = 0);
 // Runs drawn frames of the machine.
 void fuzz_run_frames(int frames);
+
+// Inputs of the sound target: a chip mask byte, a settings byte (bits 0-2
+// the sample rate, 3-5 the anti-aliasing power, bit 6 8-bit samples, bit 7
+// stereo), a layout byte (bits 0-1 the stereo layout, 2-3 the spatial mode,
+// 4-7 the filters), then steps of three bytes (operation, a, b):
+//   0-4  expansion write of b to the address fuzz_sound_address(a)
+//   5    2A03 write of b to $4000 + a % $16
+//   6    a * 256 + b processor dots pass
+//   7    the frame ends and is rendered; with bit 0 of b the chip mask
+//        becomes a, with bit 1 the settings byte becomes a (the output
+//        parameters change under the running chips)
+enum { FUZZ_SOUND_EXPANSION = 0, FUZZ_SOUND_CONSOLE = 5, FUZZ_SOUND_WAIT = 6, FUZZ_SOUND_FRAME = 7 };
+// The expansion register an `a` byte stands for: $4040 + (a & $3F) from
+// $C0 up, otherwise one of the chips' registers.
+uint16_t fuzz_sound_address(uint8_t a);
+// The `a` byte that stands for an address (0 when none does).
+uint8_t fuzz_sound_selector(uint16_t address);
