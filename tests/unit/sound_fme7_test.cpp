@@ -9,7 +9,10 @@
 #include <set>
 #include <string>
 
+#include "board2_fixture.h"
 #include "sound/apu.h"
+#include "sound/audio.h"
+#include "sound/papu.h"
 #include "sound/exsound_log.h"
 #include "sound/fme7.h"
 #include "sound_harness.h"
@@ -225,6 +228,40 @@ TEST(Fme7Render, LongestEnvelopeThroughTheRenderer)
    for (int v : samples)
       ASSERT_TRUE(v == level >> 8 || v == -level >> 8) << v;
    EXPECT_EQ(exsound_fme7_shapes[rig.context->fme7_chip.envelope.position].level, 30);
+}
+
+// A VRC6 board passes every write to the sound unit; a machine state can
+// name the FME7 type as the chip, which then takes the board's $C000 and
+// $E000 writes: the longest envelope must not stop the renderer.
+class Fme7OnABoard : public Board2Test {
+protected:
+   void SetUp() override
+   {
+      audio_load_settings();
+      ASSERT_EQ(papu_init(), 0);
+      papu_reset();
+   }
+   void TearDown() override
+   {
+      papu_exit();
+      Board2Test::TearDown();
+   }
+};
+
+TEST_F(Fme7OnABoard, LongestEnvelopeFromVrc6BoardWrites)
+{
+   ASSERT_EQ(start(24, 16, 32), 0);
+   papu_set_exsound(APU_EXSOUND_FME7);
+   const int writes[][2] = {{7, 0x3E}, {0, 0x40}, {8, 0x10}, {11, 0xFF}, {12, 0xFF}, {13, 0x08}};
+   for (auto w : writes) {
+      poke(0xC000, w[0]);
+      poke(0xE000, w[1]);
+   }
+   std::vector<uint8_t> frame(800 * 2);
+   for (int i = 0; i < 3; i++)
+      apu_render_mono(frame.data(), 800, 0);
+   EXPECT_EQ(apu_current()->fme7_chip.envelope.period, (int64_t)1 << 34);
+   EXPECT_GT(apu_current()->fme7_chip.envelope.output, 0);
 }
 
 } // namespace
