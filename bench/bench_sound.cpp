@@ -148,8 +148,7 @@ int main(int argc, char **argv)
       machine_render_frame = 0;
       loaded = true;
    } else {
-      for (int page = 16; page < 32; page++)
-         cpu_read_pages[page] = (uint8_t *)((uintptr_t)bench_memory - 0x8000);
+      cpu_map_read_window(0x8000, 0x8000, bench_memory, cpu_read_mapped);
       for (int i = 0; i < 0x8000; i++)
          bench_memory[i] = (uint8_t)(i * 37);
    }

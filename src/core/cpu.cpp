@@ -6,6 +6,7 @@
 
 #include "core/crc.h"
 #include "core/input.h"
+#include "core/log.h"
 #include "core/main.h"
 #include "core/ppu.h"
 #include "core/rom.h"
@@ -36,6 +37,8 @@ cpu_patch cpu_patches[CPU_MAX_PATCHES];
 int cpu_patch_count = 0;
 
 uint32_t cpu_line_mark = 0;
+
+static const char CPU_SOURCE[] = "cpu";
 
 // A line budget is 341 dots; an instruction, a sprite DMA or the sound unit's
 // sample fetches may run the counter past its target by a few thousand dots.
@@ -103,27 +106,47 @@ void cpu_write_io_port(uint16_t address, uint8_t value)
       input_write(address, value);
 }
 
+// A window of whole pages inside the 64 KB map.
+static void cpu_check_window(unsigned base, unsigned size)
+{
+   if (size == 0 || (base | size) % CPU_PAGE_SIZE != 0 || base + size > CPU_PAGE_COUNT * CPU_PAGE_SIZE)
+      log_assertion_failed(__LINE__, CPU_SOURCE);
+}
+
+void cpu_map_read_window(unsigned base, unsigned size, uint8_t *area, cpu_read_handler handler)
+{
+   cpu_check_window(base, size);
+   for (unsigned page_base = base; page_base < base + size; page_base += CPU_PAGE_SIZE) {
+      const unsigned page = page_base / CPU_PAGE_SIZE;
+      cpu_read_pages[page] = area ? cpu_bias_pointer(area, base) : nullptr;
+      cpu_read_handlers[page] = handler;
+      if (area)
+         cpu_patch_rearm(static_cast<uint16_t>(page_base));
+   }
+}
+
+void cpu_map_write_window(unsigned base, unsigned size, uint8_t *area, cpu_write_handler handler)
+{
+   cpu_check_window(base, size);
+   for (unsigned page_base = base; page_base < base + size; page_base += CPU_PAGE_SIZE) {
+      const unsigned page = page_base / CPU_PAGE_SIZE;
+      cpu_write_pages[page] = area ? cpu_bias_pointer(area, base) : nullptr;
+      cpu_write_handlers[page] = handler;
+   }
+}
+
+// One page onto 2 KB areas (the internal RAM and its mirrors, the scratch
+// areas).
 static void cpu_map_page(unsigned page, uint8_t *read_area, uint8_t *write_area)
 {
-   const unsigned base = page * CPU_PAGE_SIZE;
-   cpu_read_pages[page] = cpu_bias_pointer(read_area, base);
-   cpu_read_handlers[page] = cpu_read_mapped;
-   cpu_patch_rearm(static_cast<uint16_t>(base));
-   cpu_write_pages[page] = cpu_bias_pointer(write_area, base);
-   cpu_write_handlers[page] = cpu_write_mapped;
+   cpu_map_read_window(page * CPU_PAGE_SIZE, CPU_PAGE_SIZE, read_area, cpu_read_mapped);
+   cpu_map_write_window(page * CPU_PAGE_SIZE, CPU_PAGE_SIZE, write_area, cpu_write_mapped);
 }
 
 void cpu_map_work_ram(void)
 {
-   for (unsigned page = 12; page < 16; page++) {
-      cpu_read_pages[page] = cpu_bias_pointer(cpu_work_ram, 0x6000);
-      cpu_read_handlers[page] = cpu_read_mapped;
-      cpu_patch_rearm(static_cast<uint16_t>(page * CPU_PAGE_SIZE));
-   }
-   for (unsigned page = 12; page < 16; page++) {
-      cpu_write_pages[page] = cpu_bias_pointer(cpu_work_ram, 0x6000);
-      cpu_write_handlers[page] = cpu_write_mapped;
-   }
+   cpu_map_read_window(0x6000, sizeof cpu_work_ram, cpu_work_ram, cpu_read_mapped);
+   cpu_map_write_window(0x6000, sizeof cpu_work_ram, cpu_work_ram, cpu_write_mapped);
 }
 
 static int cpu_patches_in_use(void)
@@ -175,16 +198,10 @@ void cpu_build_memory_map(void)
       cpu_map_page(page, cpu_memory, cpu_memory);
    cpu_map_work_ram();
 
-   for (unsigned page = 4; page < 8; page++) {
-      cpu_read_pages[page] = nullptr;
-      cpu_write_pages[page] = nullptr;
-      cpu_read_handlers[page] = cpu_read_ppu_port;
-      cpu_write_handlers[page] = cpu_write_ppu_port;
-   }
-   cpu_read_pages[8] = nullptr;
-   cpu_write_pages[8] = nullptr;
-   cpu_read_handlers[8] = cpu_read_io_port;
-   cpu_write_handlers[8] = cpu_write_io_port;
+   cpu_map_read_window(0x2000, 0x2000, nullptr, cpu_read_ppu_port);
+   cpu_map_write_window(0x2000, 0x2000, nullptr, cpu_write_ppu_port);
+   cpu_map_read_window(0x4000, CPU_PAGE_SIZE, nullptr, cpu_read_io_port);
+   cpu_map_write_window(0x4000, CPU_PAGE_SIZE, nullptr, cpu_write_io_port);
 
    cpu_compute_checksums();
 }

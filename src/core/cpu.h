@@ -96,6 +96,16 @@ inline uint8_t *cpu_bias_pointer(uint8_t *area, unsigned base)
 // Memory map.
 void cpu_build_memory_map(void);
 void cpu_map_work_ram(void);
+// The only writers of the page tables. Each maps the whole 2 KB pages of the
+// window [base, base + size): their pointer onto area, which holds the
+// window's size bytes and is reached as area[address - base] (through
+// cpu_bias_pointer), or null where handler serves the window; and their
+// handler onto handler (cpu_read_mapped or cpu_write_mapped with an area).
+// Mapping reads onto an area re-arms the cheat patches of every page it maps
+// (a handler is not read for that). A window that is not made of whole pages
+// of the map is a broken assumption.
+void cpu_map_read_window(unsigned base, unsigned size, uint8_t *area, cpu_read_handler handler);
+void cpu_map_write_window(unsigned base, unsigned size, uint8_t *area, cpu_write_handler handler);
 void cpu_patch_rearm(uint16_t page_base);
 int cpu_read_mapped(uint16_t address);
 void cpu_write_mapped(uint16_t address, uint8_t value);

@@ -155,25 +155,13 @@ int ppu_read(int address)
    }
 }
 
-// One byte of processor memory through the memory map, as the processor
-// itself would read it (page pointer plus cheat delta, or the page handler).
-static uint8_t ppu_dma_read(unsigned address)
-{
-   address &= 0xFFFF;
-   unsigned page = address >> 11;
-   if (cpu_read_pages[page])
-      return (uint8_t)(cpu_read_pages[page][address] + cpu_patch_delta[address]);
-   if (cpu_read_handlers[page])
-      return (uint8_t)cpu_read_handlers[page]((uint16_t)address);
-   return 0;
-}
-
 static void ppu_sprite_dma(int page)
 {
    unsigned base = (unsigned)(page & 0xFF) << 8;
    cpu_state.cycle_counter += 6;
    for (unsigned i = 0; i < 256; i++) {
-      uint8_t value = ppu_dma_read(base + i);
+      // Through the memory map, as the processor itself would read it.
+      uint8_t value = cpu_read((uint16_t)(base + i));
       cpu_state.cycle_counter += 6;
       ppu_store_oam(value);
    }

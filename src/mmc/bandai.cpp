@@ -4,6 +4,7 @@
 #include "core/cpu.h"
 #include "core/ppu_memory.h"
 #include "core/rom.h"
+#include "mmc/board.h"
 #include "mmc/board_state.h"
 
 uint8_t bandai_chr[8];
@@ -12,12 +13,11 @@ uint16_t bandai_irq_latch = 0;
 int bandai_irq_counter = 0;
 uint8_t bandai_irq_enabled = 0;
 
-enum { BANDAI_BANK_16K = 0x4000, BANDAI_CYCLES_PER_LINE = 114, BANDAI_STATE_SIZE = 14 };
+enum { BANDAI_CYCLES_PER_LINE = 114, BANDAI_STATE_SIZE = 14 };
 
 static void bandai_map_prg(void)
 {
-   unsigned mapped = global_rom.prg_bank_map[bandai_prg & global_rom.prg_bank_mask];
-   mmc_map_prg_16k(0x8000, global_rom.prg_data + mapped * BANDAI_BANK_16K);
+   mmc_map_prg_16k_bank(0x8000, bandai_prg);
 }
 
 static void bandai_map_chr(void)
@@ -82,7 +82,7 @@ static void bandai_reset(void)
 {
    bandai_prg = 0;
    bandai_map_prg();
-   mmc_map_prg_16k(0xC000, global_rom.prg_data + (global_rom.prg_bank_count - 1) * BANDAI_BANK_16K);
+   mmc_map_prg_last_16k(0xC000);
 }
 
 static int bandai_init(void)
@@ -93,10 +93,7 @@ static int bandai_init(void)
    bandai_reset();
    // From now on writes to $6000-$7FFF reach the registers, not work RAM;
    // reads there still see work RAM.
-   for (int page = 0x6000 >> 11; page < 0x8000 >> 11; page++) {
-      cpu_write_pages[page] = nullptr;
-      cpu_write_handlers[page] = bandai_write;
-   }
+   cpu_map_write_window(0x6000, 0x2000, nullptr, bandai_write);
    mmc_set_write_handler(0x8000, bandai_write);
    mmc_line_end_hook = bandai_clock_line;
    return 0;

@@ -1,4 +1,4 @@
-// Mappings and state helpers shared by the boards.
+// Mappings and the refusal shared by the boards.
 #include "mmc/board.h"
 
 #include "core/log.h"
@@ -19,17 +19,11 @@ void mmc_map_prg_last_16k(int address)
 
 void mmc_map_prg_second_last_8k(int address)
 {
-   // The same page-by-page mapping as mmc_map_prg_8k, onto a bank found by
-   // its position: with a programme size that is not a power of two this is
-   // not the bank the map would give for the same number.
-   int window = address & 0xE000;
-   uint8_t *data = global_rom.prg_data + (global_rom.prg_bank_count - 1) * MMC_BANK_16K;
-   for (int page_base = window; page_base < window + MMC_BANK_8K; page_base += CPU_PAGE_SIZE) {
-      int page = page_base >> 11;
-      cpu_read_pages[page] = data - window;
-      cpu_read_handlers[page] = cpu_read_mapped;
-      cpu_patch_rearm((uint16_t)page_base);
-   }
+   // The same mapping as mmc_map_prg_8k, onto a bank found by its position:
+   // with a programme size that is not a power of two this is not the bank
+   // the map would give for the same number.
+   cpu_map_read_window(address & 0xE000, MMC_BANK_8K,
+                       global_rom.prg_data + (global_rom.prg_bank_count - 1) * MMC_BANK_16K, cpu_read_mapped);
 }
 
 void mmc_map_chr_8k(int bank)

@@ -1,10 +1,8 @@
-// Helpers shared by the board modules: bank sizes, the mappings several
-// boards make the same way, and the refusal of character RAM.
+// Helpers shared by the board modules: the mappings several boards make the
+// same way, and the refusal of character RAM.
 #pragma once
 
 #include <cstdint>
-
-enum { MMC_BANK_8K = 0x2000, MMC_BANK_16K = 0x4000 };
 
 // 16 KB programme bank number bank (through the cartridge's bank map) at the
 // window holding address.

@@ -56,8 +56,6 @@ void (*mmc_restore_hook)(void) = nullptr;
 int mmc_name_table_count = 2;
 int mmc_chr_is_ram = 0;
 
-enum { MMC_PRG_8K = 0x2000, MMC_PRG_16K = 0x4000 };
-
 void mmc_find_mapper(rom *record)
 {
    record->mapper = nullptr;
@@ -71,29 +69,17 @@ void mmc_find_mapper(rom *record)
 
 // ---------------------------------------------------------------- paging
 
-// Points the pages of [base, base + size) at data, biased so that the full
-// processor address indexes it, re-arming each page's patches as it goes.
-static void mmc_map_window(int base, int size, uint8_t *data)
-{
-   for (int page_base = base; page_base < base + size; page_base += CPU_PAGE_SIZE) {
-      int page = page_base >> 11;
-      cpu_read_pages[page] = cpu_bias_pointer(data, (unsigned)base);
-      cpu_read_handlers[page] = cpu_read_mapped;
-      cpu_patch_rearm((uint16_t)page_base);
-   }
-}
-
 void mmc_map_prg_16k(int address, uint8_t *data)
 {
-   mmc_map_window(address & 0xC000, MMC_PRG_16K, data);
+   cpu_map_read_window(address & 0xC000, MMC_BANK_16K, data, cpu_read_mapped);
 }
 
 void mmc_map_prg_8k(int address, int bank)
 {
    unsigned b = (unsigned)bank;
    unsigned bank_16k = global_rom.prg_bank_map[(b >> 1) & global_rom.prg_bank_mask];
-   mmc_map_window(address & 0xE000, MMC_PRG_8K,
-                  global_rom.prg_data + ((b & 1) + 2 * bank_16k) * MMC_PRG_8K);
+   cpu_map_read_window(address & 0xE000, MMC_BANK_8K, global_rom.prg_data + ((b & 1) + 2 * bank_16k) * MMC_BANK_8K,
+                       cpu_read_mapped);
 }
 
 void mmc_map_prg_32k(int address, int bank)
@@ -101,30 +87,27 @@ void mmc_map_prg_32k(int address, int bank)
    unsigned b = (unsigned)bank;
    unsigned low = global_rom.prg_bank_map[(2 * b) & global_rom.prg_bank_mask];
    unsigned high = global_rom.prg_bank_map[(2 * b + 1) & global_rom.prg_bank_mask];
-   mmc_map_prg_16k(address, global_rom.prg_data + low * MMC_PRG_16K);
-   mmc_map_prg_16k(address + MMC_PRG_16K, global_rom.prg_data + high * MMC_PRG_16K);
+   mmc_map_prg_16k(address, global_rom.prg_data + low * MMC_BANK_16K);
+   mmc_map_prg_16k(address + MMC_BANK_16K, global_rom.prg_data + high * MMC_BANK_16K);
 }
 
 void mmc_set_write_handler(int address, cpu_write_handler handler)
 {
-   int first = (address & 0x8000) ? 16 : 0;
-   for (int page = first; page < first + 16; page++) {
-      cpu_write_pages[page] = nullptr;
-      cpu_write_handlers[page] = handler;
-   }
+   cpu_map_write_window(address & 0x8000, 0x8000, nullptr, handler);
+}
+
+void mmc_discard_writes(int address, int size)
+{
+   for (int window = address & 0xE000; window < address + size; window += MMC_BANK_8K)
+      cpu_map_write_window(window, MMC_BANK_8K, cpu_scratch_write, cpu_write_mapped);
 }
 
 // ---------------------------------------------------------------- start-up
 
 int mmc_init(void)
 {
-   // Writes to $8000-$FFFF land in one 8 KB scratch area per window, so
-   // nothing the processor reads changes.
-   for (int page = 16; page < CPU_PAGE_COUNT; page++) {
-      int base = page << 11;
-      cpu_write_pages[page] = cpu_bias_pointer(cpu_scratch_write, (unsigned)(base & 0xE000));
-      cpu_write_handlers[page] = cpu_write_mapped;
-   }
+   // Writes to $8000-$FFFF change nothing the processor reads.
+   mmc_discard_writes(0x8000, 0x8000);
 
    mmc_hblank_hook = nullptr;
    mmc_line_end_hook = nullptr;

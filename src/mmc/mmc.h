@@ -22,6 +22,9 @@ struct mapper {
 
 enum { MMC_SHORT_NAME_SIZE = 8 };
 
+// Programme bank sizes.
+enum { MMC_BANK_8K = 0x2000, MMC_BANK_16K = 0x4000 };
+
 // The supported boards in search order; the first whose number matches wins.
 extern const mapper *const mmc_mapper_list[];
 extern const int mmc_mapper_count;
@@ -60,8 +63,9 @@ bool mmc_load_state(PACKFILE *file, int version);
 int mmc_get_name_table_count(void);
 int mmc_uses_chr_ram(void);
 
-// Paging services. Each maps whole 2 KB pages of the processor's map and
-// re-arms the cheat patches of every page it maps.
+// Paging services, through the processor's memory map (cpu_map_read_window
+// and cpu_map_write_window): each maps whole 2 KB pages and re-arms the
+// cheat patches of every page it maps for reading.
 // The 16 KB window holding address (address & $C000) onto 16 KB at data.
 void mmc_map_prg_16k(int address, uint8_t *data);
 // The 8 KB window (address & $E000) onto 8 KB bank number bank.
@@ -70,6 +74,9 @@ void mmc_map_prg_8k(int address, int bank);
 void mmc_map_prg_32k(int address, int bank);
 // All sixteen pages of the 32 KB half holding address write through handler.
 void mmc_set_write_handler(int address, cpu_write_handler handler);
+// Writes to [address, address + size) land in the 8 KB scratch area, one
+// copy per 8 KB window, so nothing the processor reads changes.
+void mmc_discard_writes(int address, int size);
 
 // The boards.
 extern const mapper mmc_none_mapper;

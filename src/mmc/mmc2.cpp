@@ -97,10 +97,7 @@ static void mmc4_reset(void)
 // $8000-$9FFF keeps the scratch area mmc_init installed.
 static void mmc2_install(void)
 {
-   for (int page = 0xA000 >> 11; page < CPU_PAGE_COUNT; page++) {
-      cpu_write_pages[page] = nullptr;
-      cpu_write_handlers[page] = mmc2_write;
-   }
+   cpu_map_write_window(0xA000, 0x6000, nullptr, mmc2_write);
    mmc_chr_latch_hook = mmc2_update_latch;
 }
 

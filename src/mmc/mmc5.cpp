@@ -7,6 +7,7 @@
 #include "core/cpu.h"
 #include "core/ppu_memory.h"
 #include "core/rom.h"
+#include "mmc/board.h"
 #include "mmc/board_state.h"
 #include "sound/apu.h"
 #include "sound/papu.h"
@@ -26,7 +27,7 @@ int mmc5_work_ram_pages[8] = {0, 0, 0, 0, MMC5_NO_PAGE, MMC5_NO_PAGE, MMC5_NO_PA
 uint8_t mmc5_exram[MMC5_EXRAM_SIZE];
 uint8_t mmc5_fill_table[1024];
 
-enum { MMC5_BANK_8K = 0x2000, MMC5_BANK_16K = 0x4000, MMC5_FILL_TILES = 960 };
+enum { MMC5_FILL_TILES = 960 };
 
 // Cartridges with more than 8 KB of work RAM, known by their programme CRC.
 static const uint32_t mmc5_crc_32k[] = {0x11EAAD26, 0x286613D8, 0x95BA5733, 0xF4120E58};
@@ -40,42 +41,26 @@ static uint8_t &mmc5_reg(int address)
 
 // ---------------------------------------------------------------- programme
 
-static void mmc5_discard_writes(int address, int size)
-{
-   for (int base = address; base < address + size; base += CPU_PAGE_SIZE) {
-      int page = base >> 11;
-      cpu_write_pages[page] = cpu_bias_pointer(cpu_scratch_write, (unsigned)(base & 0xE000));
-      cpu_write_handlers[page] = cpu_write_mapped;
-   }
-}
-
 void mmc5_map_prg_ram(int address, int bank)
 {
    int window = address & 0xE000;
    int page = mmc5_work_ram_pages[bank & 7];
    bool writable = page != MMC5_NO_PAGE && (mmc5_reg(0x5102) & 3) == 2 && (mmc5_reg(0x5103) & 3) == 1;
-   uint8_t *ram = page == MMC5_NO_PAGE ? nullptr : mmc5_work_ram + page * MMC5_BANK_8K;
-   for (int base = window; base < window + MMC5_BANK_8K; base += CPU_PAGE_SIZE) {
-      int p = base >> 11;
-      cpu_read_pages[p] = cpu_bias_pointer(ram ? ram : cpu_scratch_read, (unsigned)window);
-      cpu_read_handlers[p] = cpu_read_mapped;
-      cpu_patch_rearm((uint16_t)base);
-      cpu_write_pages[p] = cpu_bias_pointer(writable ? ram : cpu_scratch_write, (unsigned)window);
-      cpu_write_handlers[p] = cpu_write_mapped;
-   }
+   uint8_t *ram = page == MMC5_NO_PAGE ? nullptr : mmc5_work_ram + page * MMC_BANK_8K;
+   cpu_map_read_window(window, MMC_BANK_8K, ram ? ram : cpu_scratch_read, cpu_read_mapped);
+   cpu_map_write_window(window, MMC_BANK_8K, writable ? ram : cpu_scratch_write, cpu_write_mapped);
 }
 
 static void mmc5_map_rom_8k(int address, int value)
 {
    mmc_map_prg_8k(address, value & 0x7F);
-   mmc5_discard_writes(address, MMC5_BANK_8K);
+   mmc_discard_writes(address, MMC_BANK_8K);
 }
 
 static void mmc5_map_rom_16k(int address, int bank)
 {
-   unsigned mapped = global_rom.prg_bank_map[(unsigned)bank & global_rom.prg_bank_mask];
-   mmc_map_prg_16k(address, global_rom.prg_data + mapped * MMC5_BANK_16K);
-   mmc5_discard_writes(address, MMC5_BANK_16K);
+   mmc_map_prg_16k_bank(address, bank);
+   mmc_discard_writes(address, MMC_BANK_16K);
 }
 
 // An 8 KB window from a bank register: ROM with bit 7 set, else work RAM.
@@ -104,7 +89,7 @@ void mmc5_update_prg(void)
    switch (mmc5_reg(0x5100) & 3) {
    case 0:
       mmc_map_prg_32k(0x8000, (mmc5_reg(0x5117) & 0x7F) >> 2);
-      mmc5_discard_writes(0x8000, 0x6000);
+      mmc_discard_writes(0x8000, 0x6000);
       break;
    case 1:
       mmc5_map_low_16k();
@@ -122,7 +107,7 @@ void mmc5_update_prg(void)
       mmc5_map_rom_8k(0xE000, mmc5_reg(0x5117));
       break;
    }
-   mmc5_discard_writes(0xE000, MMC5_BANK_8K);
+   mmc_discard_writes(0xE000, MMC_BANK_8K);
 }
 
 // ---------------------------------------------------------------- patterns
@@ -396,14 +381,10 @@ static int mmc5_init(void)
    mmc5_choose_work_ram();
    mmc5_reset();
 
-   cpu_read_pages[0x5000 >> 11] = nullptr;
-   cpu_read_handlers[0x5000 >> 11] = mmc5_read;
-   cpu_write_pages[0x5000 >> 11] = nullptr;
-   cpu_write_handlers[0x5000 >> 11] = mmc5_write;
-   cpu_read_pages[0x5800 >> 11] = nullptr;
-   cpu_read_handlers[0x5800 >> 11] = mmc5_read_exram;
-   cpu_write_pages[0x5800 >> 11] = nullptr;
-   cpu_write_handlers[0x5800 >> 11] = mmc5_write_exram;
+   cpu_map_read_window(0x5000, CPU_PAGE_SIZE, nullptr, mmc5_read);
+   cpu_map_write_window(0x5000, CPU_PAGE_SIZE, nullptr, mmc5_write);
+   cpu_map_read_window(0x5800, CPU_PAGE_SIZE, nullptr, mmc5_read_exram);
+   cpu_map_write_window(0x5800, CPU_PAGE_SIZE, nullptr, mmc5_write_exram);
 
    mmc5_product_stale = 1;
    mmc_line_end_hook = mmc5_clock_line;

@@ -57,9 +57,7 @@ static void nina_reset(void)
 static int nina_init(void)
 {
    nina_reset();
-   int page = 0x7800 >> 11;
-   cpu_write_pages[page] = nullptr;
-   cpu_write_handlers[page] = nina_write;
+   cpu_map_write_window(0x7800, CPU_PAGE_SIZE, nullptr, nina_write);
    mmc_set_write_handler(0x8000, nina_write_prg);
    return 0;
 }

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/ppu_memory.h"
 #include "core/rom.h"
+#include "mmc/board.h"
 #include "mmc/board_state.h"
 
 static const char SUNSOFT4_SOURCE[] = "include/mmc/sunsoft4";
@@ -17,12 +18,11 @@ uint8_t sunsoft4_control = 0;
 // cartridge started; until then the loader's mirroring stands.
 static bool sunsoft4_name_tables_applied = false;
 
-enum { SUNSOFT4_BANK_16K = 0x4000, SUNSOFT4_CONTROL_BITS = 0x13, SUNSOFT4_STATE_SIZE = 8 };
+enum { SUNSOFT4_CONTROL_BITS = 0x13, SUNSOFT4_STATE_SIZE = 8 };
 
 static void sunsoft4_map_prg(void)
 {
-   unsigned mapped = global_rom.prg_bank_map[sunsoft4_prg & global_rom.prg_bank_mask];
-   mmc_map_prg_16k(0x8000, global_rom.prg_data + mapped * SUNSOFT4_BANK_16K);
+   mmc_map_prg_16k_bank(0x8000, sunsoft4_prg);
 }
 
 static void sunsoft4_map_chr(int n)
@@ -95,7 +95,7 @@ static void sunsoft4_reset(void)
 {
    sunsoft4_prg = 0;
    sunsoft4_map_prg();
-   mmc_map_prg_16k(0xC000, global_rom.prg_data + (global_rom.prg_bank_count - 1) * SUNSOFT4_BANK_16K);
+   mmc_map_prg_last_16k(0xC000);
 }
 
 // The PPU's reset puts the loader's mirroring back; the game's choice of

@@ -5,6 +5,7 @@
 #include "core/cpu.h"
 #include "core/ppu_memory.h"
 #include "core/rom.h"
+#include "mmc/board.h"
 #include "mmc/board_state.h"
 #include "sound/apu.h"
 #include "sound/papu.h"
@@ -19,13 +20,12 @@ uint8_t vrc6_irq_latch = 0;
 uint8_t vrc6_irq_counter = 0;
 uint8_t vrc6_irq_control = 0;
 
-enum { VRC6_BANK_16K = 0x4000, VRC6_STATE_SIZE = 13 };
+enum { VRC6_STATE_SIZE = 13 };
 
 void vrc6_update_prg(int which)
 {
    if (which == 0) {
-      unsigned mapped = global_rom.prg_bank_map[vrc6_prg16 & global_rom.prg_bank_mask];
-      mmc_map_prg_16k(0x8000, global_rom.prg_data + mapped * VRC6_BANK_16K);
+      mmc_map_prg_16k_bank(0x8000, vrc6_prg16);
    } else {
       mmc_map_prg_8k(0xC000, vrc6_prg8);
    }
@@ -105,7 +105,7 @@ static void vrc6_reset(void)
 {
    vrc6_prg16 = 0;
    vrc6_update_prg(0);
-   mmc_map_prg_16k(0xC000, global_rom.prg_data + (global_rom.prg_bank_count - 1) * VRC6_BANK_16K);
+   mmc_map_prg_last_16k(0xC000);
    vrc6_prg8 = (uint8_t)(2 * global_rom.prg_bank_count - 2);
    vrc6_update_prg(1);
 }

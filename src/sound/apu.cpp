@@ -606,12 +606,7 @@ int apu_render_noise(apu_noise *noise)
 // the processor one cycle.
 static int apu_dmc_fetch(int address)
 {
-   int page = (address >> 11) & (CPU_PAGE_COUNT - 1);
-   int value = 0;
-   if (cpu_read_pages[page])
-      value = (cpu_read_pages[page][address] + cpu_patch_delta[address]) & 0xFF;
-   else if (cpu_read_handlers[page])
-      value = cpu_read_handlers[page]((uint16_t)address) & 0xFF;
+   int value = cpu_read((uint16_t)address);
    apu_steal_processor_cycle();
    return value;
 }

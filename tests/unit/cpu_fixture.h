@@ -50,10 +50,8 @@ protected:
       cpu_build_memory_map();
       map_prg();
       for (unsigned page : {4u, 5u, 6u, 7u, 10u}) {
-         cpu_read_pages[page] = nullptr;
-         cpu_write_pages[page] = nullptr;
-         cpu_read_handlers[page] = cpu_test_traced_read;
-         cpu_write_handlers[page] = cpu_test_traced_write;
+         cpu_map_read_window(page * CPU_PAGE_SIZE, CPU_PAGE_SIZE, nullptr, cpu_test_traced_read);
+         cpu_map_write_window(page * CPU_PAGE_SIZE, CPU_PAGE_SIZE, nullptr, cpu_test_traced_write);
       }
       cpu_init();
       set_vector(0xFFFC, 0x8000);
@@ -68,12 +66,8 @@ protected:
 
    void map_prg()
    {
-      for (unsigned page = 16; page < 32; page++) {
-         cpu_read_pages[page] = cpu_bias_pointer(cpu_test_prg, 0x8000);
-         cpu_write_pages[page] = cpu_bias_pointer(cpu_test_prg, 0x8000);
-         cpu_read_handlers[page] = cpu_read_mapped;
-         cpu_write_handlers[page] = cpu_write_mapped;
-      }
+      cpu_map_read_window(0x8000, sizeof cpu_test_prg, cpu_test_prg, cpu_read_mapped);
+      cpu_map_write_window(0x8000, sizeof cpu_test_prg, cpu_test_prg, cpu_write_mapped);
    }
 
    static void set_vector(uint16_t at, uint16_t target)

@@ -45,12 +45,9 @@ protected:
       std::memset(cpu_scratch_read, 0, sizeof cpu_scratch_read);
       std::memset(cpu_patch_delta, 0, sizeof cpu_patch_delta);
       cpu_patch_count = 0;
-      for (int page = 0; page < CPU_PAGE_COUNT; page++) {
-         int base = page << 11;
-         cpu_read_pages[page] = cpu_scratch_read - base;
-         cpu_read_handlers[page] = cpu_read_mapped;
-         cpu_write_pages[page] = cpu_scratch_write - base;
-         cpu_write_handlers[page] = cpu_write_mapped;
+      for (unsigned page = 0; page < CPU_PAGE_COUNT; page++) {
+         cpu_map_read_window(page * CPU_PAGE_SIZE, CPU_PAGE_SIZE, cpu_scratch_read, cpu_read_mapped);
+         cpu_map_write_window(page * CPU_PAGE_SIZE, CPU_PAGE_SIZE, cpu_scratch_write, cpu_write_mapped);
       }
       gui_active = 0;
       ppu_build_decode_tables();

@@ -49,11 +49,7 @@ struct harness_mmc1 {
 void harness_map_prg_window(unsigned address, size_t offset, size_t size)
 {
    offset %= harness_prg.size();
-   for (unsigned page = address >> 11; page < ((address + size) >> 11); page++) {
-      cpu_read_pages[page] = cpu_bias_pointer(harness_prg.data() + offset, address);
-      cpu_read_handlers[page] = cpu_read_mapped;
-      cpu_patch_rearm(static_cast<uint16_t>(page * CPU_PAGE_SIZE));
-   }
+   cpu_map_read_window(address, (unsigned)size, harness_prg.data() + offset, cpu_read_mapped);
 }
 
 void harness_mmc1_apply(void)
@@ -140,17 +136,12 @@ bool harness_test_loader(const std::string &path, std::string *error)
    if (mapper == 0) {
       harness_map_prg_window(0x8000, 0, 0x4000);
       harness_map_prg_window(0xC000, prg_size > 0x4000 ? 0x4000 : 0, 0x4000);
-      for (unsigned page = 16; page < 32; page++) {
-         cpu_write_pages[page] = cpu_bias_pointer(cpu_scratch_write, page * CPU_PAGE_SIZE);
-         cpu_write_handlers[page] = cpu_write_mapped;
-      }
+      for (unsigned page = 16; page < 32; page++)
+         cpu_map_write_window(page * CPU_PAGE_SIZE, CPU_PAGE_SIZE, cpu_scratch_write, cpu_write_mapped);
    } else {
       harness_mmc1_state = harness_mmc1();
       harness_mmc1_apply();
-      for (unsigned page = 16; page < 32; page++) {
-         cpu_write_pages[page] = nullptr;
-         cpu_write_handlers[page] = harness_mmc1_write;
-      }
+      cpu_map_write_window(0x8000, 0x8000, nullptr, harness_mmc1_write);
    }
    cpu_init();
    ppu_init();
