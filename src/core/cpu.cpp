@@ -210,31 +210,19 @@ void cpu_build_memory_map(void)
 
 uint8_t cpu_pack_flags(const cpu_context *context, bool break_flag)
 {
-   uint8_t p = 0x20;
-   p |= context->n_value & 0x80;
-   if (context->v_flag)
-      p |= 0x40;
-   if (break_flag)
-      p |= 0x10;
-   if (context->d_flag)
-      p |= 0x08;
-   if (context->i_flag)
-      p |= 0x04;
-   if (context->z_value == 0)
-      p |= 0x02;
-   if (context->c_flag)
-      p |= 0x01;
-   return p;
+   const cpu_context &c = *context;
+   return cpu_flags_to_p({c.n_value, c.v_flag, c.d_flag, c.i_flag, c.z_value, c.c_flag}, break_flag);
 }
 
 void cpu_unpack_flags(cpu_context *context, uint8_t p)
 {
-   context->n_value = p & 0x80;
-   context->v_flag = p & 0x40;
-   context->d_flag = p & 0x08;
-   context->i_flag = p & 0x04;
-   context->z_value = (p & 0x02) ? 0 : 1;
-   context->c_flag = p & 0x01;
+   const cpu_flag_bytes f = cpu_flags_from_p(p);
+   context->n_value = f.n_value;
+   context->v_flag = f.v_flag;
+   context->d_flag = f.d_flag;
+   context->i_flag = f.i_flag;
+   context->z_value = f.z_value;
+   context->c_flag = f.c_flag;
 }
 
 // ---------------------------------------------------------------- lifecycle

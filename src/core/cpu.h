@@ -80,9 +80,54 @@ inline int32_t cpu_dots_left(const cpu_context *context)
    return static_cast<int32_t>(context->cycle_target - context->cycle_counter);
 }
 
+// The status byte P.
+enum {
+   CPU_FLAG_CARRY = 0x01,
+   CPU_FLAG_ZERO = 0x02,
+   CPU_FLAG_INTERRUPT = 0x04,
+   CPU_FLAG_DECIMAL = 0x08,
+   CPU_FLAG_BREAK = 0x10,  // in pushed copies only
+   CPU_FLAG_UNUSED = 0x20, // always set in pushed copies
+   CPU_FLAG_OVERFLOW = 0x40,
+   CPU_FLAG_NEGATIVE = 0x80
+};
+
+// The flags as the processor record and the interpreter keep them: the
+// negative flag is bit 7 of n_value, the zero flag is set when z_value is 0,
+// the others are set when nonzero.
+struct cpu_flag_bytes {
+   uint8_t n_value, v_flag, d_flag, i_flag, z_value, c_flag;
+};
+
 // The P byte as the processor pushes it: bit 5 always set, bit 4 as given.
+inline uint8_t cpu_flags_to_p(const cpu_flag_bytes &f, bool break_flag)
+{
+   uint8_t p = CPU_FLAG_UNUSED | (f.n_value & CPU_FLAG_NEGATIVE);
+   if (f.v_flag)
+      p |= CPU_FLAG_OVERFLOW;
+   if (break_flag)
+      p |= CPU_FLAG_BREAK;
+   if (f.d_flag)
+      p |= CPU_FLAG_DECIMAL;
+   if (f.i_flag)
+      p |= CPU_FLAG_INTERRUPT;
+   if (f.z_value == 0)
+      p |= CPU_FLAG_ZERO;
+   if (f.c_flag)
+      p |= CPU_FLAG_CARRY;
+   return p;
+}
+
+// A pulled or loaded P byte taken apart (bits 4 and 5 are dropped).
+inline cpu_flag_bytes cpu_flags_from_p(uint8_t p)
+{
+   return {static_cast<uint8_t>(p & CPU_FLAG_NEGATIVE), static_cast<uint8_t>(p & CPU_FLAG_OVERFLOW),
+           static_cast<uint8_t>(p & CPU_FLAG_DECIMAL),  static_cast<uint8_t>(p & CPU_FLAG_INTERRUPT),
+           static_cast<uint8_t>((p & CPU_FLAG_ZERO) ? 0 : 1), static_cast<uint8_t>(p & CPU_FLAG_CARRY)};
+}
+
+// The same for the processor record.
 uint8_t cpu_pack_flags(const cpu_context *context, bool break_flag);
-// Takes a pulled or loaded P byte apart (bits 4 and 5 are dropped).
 void cpu_unpack_flags(cpu_context *context, uint8_t p);
 
 // A page pointer for an area that starts at address `base`: biased so that

@@ -141,32 +141,17 @@ struct cpu_core {
    void push(uint8_t value) { cpu_memory[0x100 + s--] = value; }
    uint8_t pull() { return cpu_memory[0x100 + ++s]; }
 
-   uint8_t flags(bool break_flag) const
-   {
-      uint8_t p = 0x20 | (n & 0x80);
-      if (v)
-         p |= 0x40;
-      if (break_flag)
-         p |= 0x10;
-      if (d)
-         p |= 0x08;
-      if (i)
-         p |= 0x04;
-      if (z == 0)
-         p |= 0x02;
-      if (c)
-         p |= 0x01;
-      return p;
-   }
+   uint8_t flags(bool break_flag) const { return cpu_flags_to_p({n, v, d, i, z, c}, break_flag); }
 
    void set_flags(uint8_t p)
    {
-      n = p & 0x80;
-      v = p & 0x40;
-      d = p & 0x08;
-      i = p & 0x04;
-      z = (p & 0x02) ? 0 : 1;
-      c = p & 0x01;
+      const cpu_flag_bytes f = cpu_flags_from_p(p);
+      n = f.n_value;
+      v = f.v_flag;
+      d = f.d_flag;
+      i = f.i_flag;
+      z = f.z_value;
+      c = f.c_flag;
    }
 
    // CLI, PLP and RTI: with a line pending and I about to be cleared, the run
@@ -465,7 +450,7 @@ void cpu_core::run()
          case 0x68: a = pull(); set_nz(a); pc += 1; break;
          case 0x28: {
             const uint8_t p = pull();
-            delayed_check(!(p & 0x04));
+            delayed_check(!(p & CPU_FLAG_INTERRUPT));
             set_flags(p);
             pc += 1;
             break;
@@ -506,7 +491,7 @@ void cpu_core::run()
          }
          case 0x40: {
             const uint8_t p = pull();
-            delayed_check(!(p & 0x04));
+            delayed_check(!(p & CPU_FLAG_INTERRUPT));
             set_flags(p);
             const uint8_t low = pull();
             const uint8_t high = pull();

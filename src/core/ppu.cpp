@@ -38,7 +38,7 @@ int ppu_sprite_lists_dirty = 1;
 // Rendering is on when the background or the sprites are enabled.
 static inline bool ppu_rendering_on(void)
 {
-   return (ppu_mask & 0x18) != 0;
+   return (ppu_mask & PPU_MASK_RENDERING) != 0;
 }
 
 static inline void ppu_store_oam(uint8_t value)
@@ -120,7 +120,7 @@ static int ppu_read_status(void)
    int result = ppu_vblank ? 0x80 : 0;
    ppu_vblank = 0;
 
-   if ((ppu_mask & 0x10) && current_scanline >= 0 && current_scanline < PPU_VISIBLE_LINES) {
+   if ((ppu_mask & PPU_MASK_SPRITES) && current_scanline >= 0 && current_scanline < PPU_VISIBLE_LINES) {
       if (ppu_sprite_lists_dirty)
          ppu_build_sprite_lists();
       result |= ppu_sprite_overflow[current_scanline];
@@ -170,16 +170,16 @@ static void ppu_sprite_dma(int page)
 static void ppu_write_control(int value)
 {
    ppu_control = value;
-   int height = (value & 0x20) ? 16 : 8;
+   int height = (value & PPU_CONTROL_TALL_SPRITES) ? 16 : 8;
    if (height != ppu_sprite_height) {
       ppu_sprite_height = height;
       ppu_sprite_lists_dirty = 1;
    }
-   ppu_nmi_enabled = value & 0x80;
-   ppu_address_increment = (value & 0x04) ? 32 : 1;
-   ppu_background_base = (value & 0x10) ? 0x1000 : 0;
-   ppu_sprite_base = (value & 0x08) ? 0x1000 : 0;
-   ppu_temp_address = (ppu_temp_address & ~0x0C00) | ((value & 3) << 10);
+   ppu_nmi_enabled = value & PPU_CONTROL_NMI;
+   ppu_address_increment = (value & PPU_CONTROL_INCREMENT_32) ? 32 : 1;
+   ppu_background_base = (value & PPU_CONTROL_BACKGROUND_TABLE) ? 0x1000 : 0;
+   ppu_sprite_base = (value & PPU_CONTROL_SPRITE_TABLE) ? 0x1000 : 0;
+   ppu_temp_address = (ppu_temp_address & ~0x0C00) | ((value & PPU_CONTROL_NAME_TABLE) << 10);
 }
 
 void ppu_write(int address, int value)

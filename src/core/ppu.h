@@ -7,10 +7,30 @@
 
 #include "core/ppu_memory.h"
 
+// Bits of the control register ($2000).
+enum {
+   PPU_CONTROL_NAME_TABLE = 0x03,       // base name table: address bits 10-11
+   PPU_CONTROL_INCREMENT_32 = 0x04,     // the data port steps by 32, else by 1
+   PPU_CONTROL_SPRITE_TABLE = 0x08,     // 8-pixel sprites' patterns at $1000
+   PPU_CONTROL_BACKGROUND_TABLE = 0x10, // background patterns at $1000
+   PPU_CONTROL_TALL_SPRITES = 0x20,     // 8 x 16 sprites
+   PPU_CONTROL_NMI = 0x80               // an NMI at the start of vertical blank
+};
+
+// Bits of the mask register ($2001).
+enum {
+   PPU_MASK_GREYSCALE = 0x01,
+   PPU_MASK_BACKGROUND_LEFT = 0x02, // background in the leftmost 8 pixels
+   PPU_MASK_SPRITES_LEFT = 0x04,    // sprites in the leftmost 8 pixels
+   PPU_MASK_BACKGROUND = 0x08,
+   PPU_MASK_SPRITES = 0x10,
+   PPU_MASK_RENDERING = PPU_MASK_BACKGROUND | PPU_MASK_SPRITES
+};
+
 // Registers and internal state.
 extern uint8_t ppu_control;          // last $2000 write
 extern uint8_t ppu_mask;             // last $2001 write
-extern int ppu_nmi_enabled;          // 0 or 0x80
+extern int ppu_nmi_enabled;          // 0 or PPU_CONTROL_NMI
 extern int ppu_sprite_height;        // 8 or 16
 extern int ppu_address_increment;    // 1 or 32
 extern int ppu_background_base;      // 0 or $1000

@@ -103,7 +103,7 @@ static void ppu_background_pass(uint8_t *row, int sprites_on)
    if (coarse_x & 3)
       attribute = ppu_name_table_read[slot][0x3C0 + attribute_index] >> ((coarse_x & 2) + 2 * (coarse_y & 2));
 
-   const int clip = !(ppu_mask & 0x02);
+   const int clip = !(ppu_mask & PPU_MASK_BACKGROUND_LEFT);
    int x = 0;
    for (int k = 0; k <= 32; k++) {
       const uint8_t *name_table = ppu_name_table_read[slot];
@@ -169,7 +169,7 @@ static void ppu_sprite_pass(uint8_t *row, int line, int background_on)
    if (ppu_sprite_lists_dirty)
       ppu_build_sprite_lists();
 
-   const int clip = !(ppu_mask & 0x04);
+   const int clip = !(ppu_mask & PPU_MASK_SPRITES_LEFT);
    const int height = ppu_sprite_height;
    const int count = ppu_sprite_counts[line];
    for (int entry = 0; entry < count; entry++) {
@@ -257,10 +257,10 @@ void ppu_render_line(int line)
    if (line < 0 || line >= PPU_VISIBLE_LINES || !video_buffer)
       return;
 
-   ppu_palette_mask = (ppu_mask & 0x01) ? 0x30 : 0x3F;
+   ppu_palette_mask = (ppu_mask & PPU_MASK_GREYSCALE) ? 0x30 : 0x3F;
    uint8_t *row = video_buffer->line[line];
-   const int background_on = (ppu_mask & 0x08) != 0;
-   const int sprites_on = (ppu_mask & 0x10) != 0;
+   const int background_on = (ppu_mask & PPU_MASK_BACKGROUND) != 0;
+   const int sprites_on = (ppu_mask & PPU_MASK_SPRITES) != 0;
 
    if (!background_on) {
       std::memset(row, ppu_backdrop(), 256);
@@ -287,7 +287,7 @@ void ppu_skip_line(int line)
       ppu_render_line(line);
       return;
    }
-   if ((ppu_mask & 0x18) == 0x18 && ppu_sprite_0_hit == 0) {
+   if ((ppu_mask & PPU_MASK_RENDERING) == PPU_MASK_RENDERING && ppu_sprite_0_hit == 0) {
       int y = ppu_oam[0];
       if (line >= y + 1 && line <= y + ppu_sprite_height)
          ppu_render_line(line);

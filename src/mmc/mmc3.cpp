@@ -23,8 +23,6 @@ uint8_t mmc3_irq_latch = 0;
 uint8_t mmc3_counter_running = 0;
 uint8_t mmc3_irq_disabled = 1;
 
-enum { MMC3_SHOW_BACKGROUND = 0x08, MMC3_SHOW_SPRITES = 0x10 };
-
 static bool mmc3_chr_rom(void)
 {
    return !mmc_chr_is_ram;
@@ -125,7 +123,7 @@ int mmc3_clock_line(int line)
 {
    if (line >= 240 && line != last_scanline)
       return CPU_INTERRUPT_NONE;
-   if (!(ppu_mask & (MMC3_SHOW_BACKGROUND | MMC3_SHOW_SPRITES)))
+   if (!(ppu_mask & PPU_MASK_RENDERING))
       return CPU_INTERRUPT_NONE;
 
    if (mmc3_irq_counter != 0) {
