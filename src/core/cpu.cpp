@@ -106,33 +106,31 @@ void cpu_write_io_port(uint16_t address, uint8_t value)
       input_write(address, value);
 }
 
-// A window of whole pages inside the 64 KB map.
-static void cpu_check_window(unsigned base, unsigned size)
+// Points the pages of a window of whole pages inside the 64 KB map at area
+// (or none) and at handler, in one pair of tables.
+template <typename handler_type>
+static void cpu_set_window(uint8_t **pointers, handler_type *handlers, unsigned base, unsigned size, uint8_t *area,
+                           handler_type handler)
 {
    if (size == 0 || (base | size) % CPU_PAGE_SIZE != 0 || base + size > CPU_PAGE_COUNT * CPU_PAGE_SIZE)
       log_assertion_failed(__LINE__, CPU_SOURCE);
+   for (unsigned page = base / CPU_PAGE_SIZE; page < (base + size) / CPU_PAGE_SIZE; page++) {
+      pointers[page] = area ? cpu_bias_pointer(area, base) : nullptr;
+      handlers[page] = handler;
+   }
 }
 
 void cpu_map_read_window(unsigned base, unsigned size, uint8_t *area, cpu_read_handler handler)
 {
-   cpu_check_window(base, size);
-   for (unsigned page_base = base; page_base < base + size; page_base += CPU_PAGE_SIZE) {
-      const unsigned page = page_base / CPU_PAGE_SIZE;
-      cpu_read_pages[page] = area ? cpu_bias_pointer(area, base) : nullptr;
-      cpu_read_handlers[page] = handler;
-      if (area)
+   cpu_set_window(cpu_read_pages, cpu_read_handlers, base, size, area, handler);
+   if (area)
+      for (unsigned page_base = base; page_base < base + size; page_base += CPU_PAGE_SIZE)
          cpu_patch_rearm(static_cast<uint16_t>(page_base));
-   }
 }
 
 void cpu_map_write_window(unsigned base, unsigned size, uint8_t *area, cpu_write_handler handler)
 {
-   cpu_check_window(base, size);
-   for (unsigned page_base = base; page_base < base + size; page_base += CPU_PAGE_SIZE) {
-      const unsigned page = page_base / CPU_PAGE_SIZE;
-      cpu_write_pages[page] = area ? cpu_bias_pointer(area, base) : nullptr;
-      cpu_write_handlers[page] = handler;
-   }
+   cpu_set_window(cpu_write_pages, cpu_write_handlers, base, size, area, handler);
 }
 
 // One page onto 2 KB areas (the internal RAM and its mirrors, the scratch
