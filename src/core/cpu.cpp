@@ -11,6 +11,7 @@
 #include "core/ppu.h"
 #include "core/rom.h"
 #include "core/save.h"
+#include "core/state.h"
 #include "sound/papu.h"
 
 cpu_context cpu_state;
@@ -355,91 +356,59 @@ int cpu_get_cycles(int rebase)
 
 // ---------------------------------------------------------------- state
 
-enum {
-   CPU_STATE_RAM = 20,
-   CPU_STATE_WORK_RAM = CPU_STATE_RAM + 2048,
-   CPU_STATE_SIZE = CPU_STATE_WORK_RAM + 8192
-};
-
-static_assert(CPU_STATE_SIZE == 10260, "processor chunk size");
-
-static void cpu_put16(uint8_t *out, unsigned value)
-{
-   out[0] = static_cast<uint8_t>(value);
-   out[1] = static_cast<uint8_t>(value >> 8);
-}
-
-static void cpu_put32(uint8_t *out, uint32_t value)
-{
-   for (int i = 0; i < 4; i++)
-      out[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-static uint32_t cpu_get32(const uint8_t *in)
-{
-   return in[0] | (in[1] << 8) | (in[2] << 16) | (static_cast<uint32_t>(in[3]) << 24);
-}
-
+// The chunk: pc, a, x, y, s, P (with bit 4 set), the dot target and
+// counter, the interrupt lines, the halt flag, then the 2 KB of internal RAM
+// and the 8 KB of work RAM.
 bool cpu_save_state(PACKFILE *file, int)
 {
-   if (!file)
-      return false;
-   static uint8_t chunk_data[CPU_STATE_SIZE];
+   state_writer out(file);
    const cpu_context &c = cpu_state;
-   cpu_put16(chunk_data + 0, c.pc);
-   chunk_data[2] = c.a;
-   chunk_data[3] = c.x;
-   chunk_data[4] = c.y;
-   chunk_data[5] = c.s;
-   chunk_data[6] = cpu_pack_flags(&c, true);
-   cpu_put32(chunk_data + 7, c.cycle_target);
-   cpu_put32(chunk_data + 11, c.cycle_counter);
-   cpu_put32(chunk_data + 15, c.irq_lines);
-   chunk_data[19] = c.halted;
-   std::memcpy(chunk_data + CPU_STATE_RAM, cpu_memory, 2048);
-   std::memcpy(chunk_data + CPU_STATE_WORK_RAM, cpu_work_ram, 8192);
-
-   PACKFILE *chunk = pack_fopen_chunk(file, 0);
-   if (!chunk)
-      return false;
-   bool ok = pack_fwrite(chunk_data, CPU_STATE_SIZE, chunk) == CPU_STATE_SIZE && !pack_ferror(chunk);
-   ok = pack_fclose_chunk(chunk) != nullptr && ok;
-   return ok && !pack_ferror(file);
+   out.word(c.pc);
+   out.byte(c.a);
+   out.byte(c.x);
+   out.byte(c.y);
+   out.byte(c.s);
+   out.byte(cpu_pack_flags(&c, true));
+   out.dword(c.cycle_target);
+   out.dword(c.cycle_counter);
+   out.dword(c.irq_lines);
+   out.byte(c.halted);
+   out.bytes(cpu_memory, 2048);
+   out.bytes(cpu_work_ram, sizeof cpu_work_ram);
+   return out.close();
 }
 
 bool cpu_load_state(PACKFILE *file, int)
 {
-   if (!file)
-      return false;
-   PACKFILE *chunk = pack_fopen_chunk(file, 0);
-   if (!chunk)
-      return false;
-   static uint8_t chunk_data[CPU_STATE_SIZE];
-   bool ok = pack_fread(chunk_data, CPU_STATE_SIZE, chunk) == CPU_STATE_SIZE;
-   ok = pack_fclose_chunk(chunk) != nullptr && ok;
-   if (!ok)
+   state_reader in(file);
+   cpu_context c = cpu_state;
+   c.pc = static_cast<uint16_t>(in.word());
+   c.a = static_cast<uint8_t>(in.byte());
+   c.x = static_cast<uint8_t>(in.byte());
+   c.y = static_cast<uint8_t>(in.byte());
+   c.s = static_cast<uint8_t>(in.byte());
+   const uint8_t p = static_cast<uint8_t>(in.byte());
+   c.cycle_target = in.dword();
+   c.cycle_counter = in.dword();
+   c.irq_lines = in.dword();
+   c.halted = static_cast<uint8_t>(in.byte());
+   static uint8_t ram[2048], work_ram[sizeof cpu_work_ram];
+   in.bytes(ram, sizeof ram);
+   in.bytes(work_ram, sizeof work_ram);
+   if (!in.close())
       return false;
 
-   cpu_context &c = cpu_state;
-   c.pc = static_cast<uint16_t>(chunk_data[0] | (chunk_data[1] << 8));
-   c.a = chunk_data[2];
-   c.x = chunk_data[3];
-   c.y = chunk_data[4];
-   c.s = chunk_data[5];
-   cpu_unpack_flags(&c, chunk_data[6]);
-   c.cycle_target = cpu_get32(chunk_data + 7);
-   c.cycle_counter = cpu_get32(chunk_data + 11);
-   c.irq_lines = cpu_get32(chunk_data + 15);
-   c.halted = chunk_data[19];
-   std::memcpy(cpu_memory, chunk_data + CPU_STATE_RAM, 2048);
-   std::memcpy(cpu_work_ram, chunk_data + CPU_STATE_WORK_RAM, 8192);
+   cpu_unpack_flags(&c, p);
+   cpu_state = c;
+   std::memcpy(cpu_memory, ram, sizeof ram);
+   std::memcpy(cpu_work_ram, work_ram, sizeof work_ram);
 
    // A gap no run of the frame loop leaves behind (a damaged or foreign file)
    // would stop the processor for a very long time: start afresh at the
    // counter instead.
-   const int32_t gap = cpu_dots_left(&c);
+   const int32_t gap = cpu_dots_left(&cpu_state);
    if (gap > CPU_MAX_DOTS_AHEAD || gap < -CPU_MAX_DOTS_BEHIND)
-      c.cycle_target = c.cycle_counter;
+      cpu_state.cycle_target = cpu_state.cycle_counter;
    cpu_cycles_resync();
    return true;
 }

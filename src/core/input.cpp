@@ -6,6 +6,7 @@
 
 #include "core/main.h"
 #include "core/save.h"
+#include "core/state.h"
 #include "gui/gui.h"
 #include "sound/audio.h"
 #include "video/video.h"
@@ -600,38 +601,30 @@ int input_process(void)
 
 bool input_save_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
-   if (!chunk)
-      return false;
-   pack_putc(input_strobe & 0xff, chunk);
-   pack_putc(input_port_1_position & 0xff, chunk);
-   pack_putc(input_port_2_position & 0xff, chunk);
-   bool written = !pack_ferror(chunk);
-   return pack_fclose_chunk(chunk) && written;
+   state_writer out(file);
+   out.byte(input_strobe);
+   out.byte(input_port_1_position);
+   out.byte(input_port_2_position);
+   return out.close();
 }
 
 // A position that no sequence can reach (a damaged or foreign file) would
 // never rewind; it starts the sequence over instead.
 static int input_loaded_position(int value)
 {
-   return (value < 0 || value > INPUT_PORT_LAST) ? 0 : value;
+   return value > INPUT_PORT_LAST ? 0 : value;
 }
 
 bool input_load_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
-   if (!chunk)
+   state_reader in(file);
+   int strobe = in.byte();
+   int port_1 = in.byte();
+   int port_2 = in.byte();
+   if (!in.close())
       return false;
-   int strobe = pack_getc(chunk);
-   int port_1 = pack_getc(chunk);
-   int port_2 = pack_getc(chunk);
-   bool closed = pack_fclose_chunk(chunk) != nullptr;
-   // A chunk cut short changes nothing.
-   if (strobe == EOF || port_1 == EOF || port_2 == EOF)
-      return false;
-
    input_strobe = strobe;
    input_port_1_position = input_loaded_position(port_1);
    input_port_2_position = input_loaded_position(port_2);
-   return closed;
+   return true;
 }

@@ -10,6 +10,7 @@
 #include "core/input.h"
 #include "core/main.h"
 #include "core/rom.h"
+#include "core/state.h"
 #include "mmc/mmc.h"
 #include "video/video.h"
 
@@ -348,127 +349,91 @@ void ppu_exit(void)
 {
 }
 
-// The state chunk. Multi-byte fields are little-endian.
+// The state chunk.
 bool ppu_save_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
-   if (!chunk)
-      return false;
-
    int name_tables = mmc_get_name_table_count();
    int chr_ram = mmc_uses_chr_ram();
    if (name_tables < 0)
       name_tables = 0;
    int pages = name_tables > 4 ? 4 : name_tables;
 
-   pack_putc(ppu_control, chunk);
-   pack_putc(ppu_mask, chunk);
-   pack_putc(ppu_get_mirroring() & 0xFF, chunk);
-   pack_putc(ppu_oam_address, chunk);
-   pack_iputw(ppu_address & 0xFFFF, chunk);
-   pack_putc(ppu_read_buffer, chunk);
-   pack_putc(ppu_write_toggle, chunk);
-   pack_iputw(ppu_temp_address & 0xFFFF, chunk);
-   pack_putc(ppu_fine_x, chunk);
-   pack_putc(ppu_vblank, chunk);
-   pack_putc(ppu_sprite_0_hit, chunk);
-   pack_iputl(ppu_sprite_0_pending, chunk);
-   pack_putc(pages, chunk);
-   pack_putc(chr_ram ? 1 : 0, chunk);
-   pack_fwrite(ppu_palette, sizeof ppu_palette, chunk);
-   pack_fwrite(ppu_oam, sizeof ppu_oam, chunk);
-   if (pages > 0)
-      pack_fwrite(ppu_name_table_ram, pages * 1024, chunk);
+   state_writer out(file);
+   out.byte(ppu_control);
+   out.byte(ppu_mask);
+   out.byte(ppu_get_mirroring());
+   out.byte(ppu_oam_address);
+   out.word(ppu_address);
+   out.byte(ppu_read_buffer);
+   out.byte(ppu_write_toggle);
+   out.word(ppu_temp_address);
+   out.byte(ppu_fine_x);
+   out.byte(ppu_vblank);
+   out.byte(ppu_sprite_0_hit);
+   out.dword((uint32_t)ppu_sprite_0_pending);
+   out.byte(pages);
+   out.byte(chr_ram ? 1 : 0);
+   out.bytes(ppu_palette, sizeof ppu_palette);
+   out.bytes(ppu_oam, sizeof ppu_oam);
+   out.bytes(ppu_name_table_ram, pages * 1024L);
    if (chr_ram)
-      pack_fwrite(ppu_pattern_ram, sizeof ppu_pattern_ram, chunk);
-
-   bool ok = !pack_ferror(chunk);
-   return pack_fclose_chunk(chunk) != nullptr && ok;
+      out.bytes(ppu_pattern_ram, sizeof ppu_pattern_ram);
+   return out.close();
 }
-
-// Reading the chunk: a short read leaves `whole` false.
-namespace {
-struct ppu_chunk_reader {
-   PACKFILE *chunk;
-   bool whole;
-
-   int byte(void)
-   {
-      int value = pack_getc(chunk);
-      if (value == EOF) {
-         whole = false;
-         return 0;
-      }
-      return value;
-   }
-   int word(void)
-   {
-      int low = byte();
-      return low | (byte() << 8);
-   }
-   long dword(void)
-   {
-      unsigned long low = (unsigned)word();
-      return (long)(int32_t)(low | ((unsigned long)word() << 16));
-   }
-   void bytes(void *buffer, long length)
-   {
-      if (pack_fread(buffer, length, chunk) != length)
-         whole = false;
-   }
-   void skip(long length)
-   {
-      uint8_t scrap[1024];
-      while (length > 0 && whole) {
-         long part = length > (long)sizeof scrap ? (long)sizeof scrap : length;
-         bytes(scrap, part);
-         length -= part;
-      }
-   }
-};
-} // namespace
 
 bool ppu_load_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
-   if (!chunk)
+   state_reader in(file);
+   const int control = in.byte();
+   const int mask = in.byte();
+   const int mirroring = in.byte();
+   const int oam_address = in.byte();
+   const int address = in.word();
+   const int read_buffer = in.byte();
+   const int write_toggle = in.byte();
+   const int temp_address = in.word();
+   const int fine_x = in.byte();
+   const int vblank = in.byte();
+   const int sprite_0_hit = in.byte();
+   const uint32_t pending = in.dword();
+   const int name_tables = in.byte();
+   const int chr_ram = in.byte();
+   static uint8_t palette[sizeof ppu_palette], oam[sizeof ppu_oam];
+   static uint8_t names[sizeof ppu_name_table_ram], patterns[sizeof ppu_pattern_ram];
+   in.bytes(palette, sizeof palette);
+   in.bytes(oam, sizeof oam);
+   // Four 1 KB pages of name-table RAM exist; pages beyond them are skipped.
+   const int pages = name_tables > 4 ? 4 : name_tables;
+   in.bytes(names, pages * 1024L);
+   in.skip((long)(name_tables - pages) * 1024);
+   if (chr_ram)
+      in.bytes(patterns, sizeof patterns);
+   if (!in.close())
       return false;
-   ppu_chunk_reader in = {chunk, true};
 
-   ppu_write(0x2000, in.byte());
-   ppu_write(0x2001, in.byte());
-   ppu_set_mirroring(in.byte());
-   ppu_oam_address = in.byte();
+   ppu_write(0x2000, control);
+   ppu_write(0x2001, mask);
+   ppu_set_mirroring(mirroring);
+   ppu_oam_address = (uint8_t)oam_address;
    ppu_sprite_lists_dirty = 1;
 
    // The file is not trusted: every value is cut to the width it has in
    // the PPU, so that a bad fine x cannot draw outside the frame-buffer row.
-   ppu_address = in.word() & 0x7FFF;
-   ppu_read_buffer = in.byte();
-   ppu_write_toggle = in.byte() & 1;
-   ppu_temp_address = in.word() & 0x7FFF;
-   ppu_fine_x = in.byte() & 7;
-   ppu_vblank = in.byte() & 1;
-   ppu_sprite_0_hit = in.byte() & 0x40;
+   ppu_address = address & 0x7FFF;
+   ppu_read_buffer = (uint8_t)read_buffer;
+   ppu_write_toggle = write_toggle & 1;
+   ppu_temp_address = temp_address & 0x7FFF;
+   ppu_fine_x = fine_x & 7;
+   ppu_vblank = vblank & 1;
+   ppu_sprite_0_hit = (uint8_t)(sprite_0_hit & 0x40);
    // A pending hit is a screen x + 1; anything else cannot come from a line.
-   long pending = in.dword();
-   ppu_sprite_0_pending = (pending >= 0 && pending <= 256) ? (int)pending : 0;
+   ppu_sprite_0_pending = pending <= 256 ? (int)pending : 0;
 
-   int name_tables = in.byte();
-   int chr_ram = in.byte();
-
-   in.bytes(ppu_palette, sizeof ppu_palette);
-   in.bytes(ppu_oam, sizeof ppu_oam);
-
-   // Four 1 KB pages of name-table RAM exist; pages beyond them are skipped.
-   int pages = name_tables > 4 ? 4 : name_tables;
-   if (pages > 0)
-      in.bytes(ppu_name_table_ram, pages * 1024);
-   if (name_tables > pages)
-      in.skip((long)(name_tables - pages) * 1024);
+   std::memcpy(ppu_palette, palette, sizeof palette);
+   std::memcpy(ppu_oam, oam, sizeof oam);
+   std::memcpy(ppu_name_table_ram, names, (size_t)pages * 1024);
    if (chr_ram)
-      in.bytes(ppu_pattern_ram, sizeof ppu_pattern_ram);
+      std::memcpy(ppu_pattern_ram, patterns, sizeof patterns);
    ppu_decode_chr_ram_all();
-
-   return pack_fclose_chunk(chunk) != nullptr && in.whole;
+   return true;
 }

@@ -36,27 +36,11 @@ static int aorom_init(void)
    return 0;
 }
 
-static void aorom_save_state(PACKFILE *file, int)
-{
-   PACKFILE *chunk = board_state_open_guarded(file, __LINE__, AOROM_SOURCE);
-   if (!chunk)
-      return;
-   board_state_write(chunk, &aorom_register, 1);
-   board_state_close(chunk, file);
-}
+// The register, written back through the port on a load.
+static const board_registers AOROM_STATE = {aorom_write, 1, {0x8000}, {&aorom_register}, {__LINE__, AOROM_SOURCE}};
 
-static void aorom_load_state(PACKFILE *file, int)
-{
-   PACKFILE *chunk = board_state_open_guarded(file, __LINE__, AOROM_SOURCE);
-   if (!chunk)
-      return;
-   uint8_t value;
-   if (board_state_read(chunk, &value, 1)) {
-      // Banks and mirroring are derived from the register, as a write does.
-      aorom_write(0x8000, value);
-   }
-   board_state_close(chunk, file);
-}
+static void aorom_save_state(PACKFILE *file, int) { board_state_save_registers(file, AOROM_STATE); }
+static void aorom_load_state(PACKFILE *file, int) { board_state_load_registers(file, AOROM_STATE); }
 
 const mapper mmc_aorom_mapper = {
    7, "AOROM", aorom_init, aorom_reset, "AOROM", aorom_save_state, aorom_load_state,

@@ -101,9 +101,6 @@ static int bandai_init(void)
 
 static void bandai_save_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = board_state_open(file);
-   if (!chunk)
-      return;
    uint8_t bytes[BANDAI_STATE_SIZE] = {
       (uint8_t)(bandai_irq_counter & 0xFF), (uint8_t)((bandai_irq_counter >> 8) & 0xFF),
       (uint8_t)(bandai_irq_latch & 0xFF),   (uint8_t)(bandai_irq_latch >> 8),
@@ -111,27 +108,22 @@ static void bandai_save_state(PACKFILE *file, int)
    };
    for (int n = 0; n < 8; n++)
       bytes[6 + n] = bandai_chr[n];
-   board_state_write(chunk, bytes, BANDAI_STATE_SIZE);
-   board_state_close(chunk, file);
+   board_state_save(file, bytes, BANDAI_STATE_SIZE, BOARD_STATE_UNGUARDED);
 }
 
 static void bandai_load_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = board_state_open(file);
-   if (!chunk)
-      return;
    uint8_t bytes[BANDAI_STATE_SIZE];
-   if (board_state_read(chunk, bytes, BANDAI_STATE_SIZE)) {
-      bandai_irq_counter = bytes[0] | bytes[1] << 8;
-      bandai_irq_latch = (uint16_t)(bytes[2] | bytes[3] << 8);
-      bandai_irq_enabled = bytes[4] & 1;
-      bandai_prg = bytes[5];
-      for (int n = 0; n < 8; n++)
-         bandai_chr[n] = bytes[6 + n];
-      bandai_map_prg();
-      bandai_map_chr();
-   }
-   board_state_close(chunk, file);
+   if (!board_state_load(file, bytes, BANDAI_STATE_SIZE, BOARD_STATE_UNGUARDED))
+      return;
+   bandai_irq_counter = bytes[0] | bytes[1] << 8;
+   bandai_irq_latch = (uint16_t)(bytes[2] | bytes[3] << 8);
+   bandai_irq_enabled = bytes[4] & 1;
+   bandai_prg = bytes[5];
+   for (int n = 0; n < 8; n++)
+      bandai_chr[n] = bytes[6 + n];
+   bandai_map_prg();
+   bandai_map_chr();
 }
 
 const mapper mmc_bandai_mapper = {

@@ -1,65 +1,51 @@
-// The framing of a board's nested state chunk, with every failure reported
-// to the caller of the board section (mmc_save_state and mmc_load_state look
-// at the error flag of the chunk they handed the board).
+// The boards' nested chunks inside the board section of a machine state.
+// A board's save_state and load_state return nothing: a failure inside its
+// chunk is passed on through the error flag of the section's chunk they were
+// handed, which mmc_save_state and mmc_load_state look at. Loading keeps the
+// rule of core/state.h: nothing is applied from a chunk that is not whole.
 #pragma once
 
 #include <allegro.h>
 #include <cstdint>
 
-#include "core/log.h"
+#include "core/cpu.h"
+#include "core/state.h"
 
-// Marks file as failed, so that pack_ferror reports it.
-inline void board_state_fail(PACKFILE *file)
-{
-   if (file && file->is_normal_packfile)
-      file->normal.flags |= PACKFILE_FLAG_ERROR;
-}
+// The check a guarded board names: with no file at all the program ends (a
+// broken assumption); a nested chunk that does not open is a survivable
+// fault shown in a message box. An unguarded board names no source.
+struct board_state_guard {
+   int line;
+   const char *source;
+};
 
-// Opens the board's nested chunk inside file; on failure marks file and
-// returns null.
-inline PACKFILE *board_state_open(PACKFILE *file)
-{
-   PACKFILE *chunk = pack_fopen_chunk(file, 0);
-   if (!chunk)
-      board_state_fail(file);
-   return chunk;
-}
+inline constexpr board_state_guard BOARD_STATE_UNGUARDED = {0, nullptr};
 
-// The same, for boards whose state operations guard their input: no file at
-// all is a broken assumption (the program ends), a chunk that cannot be
-// opened a survivable fault shown in a message box naming the check.
-inline PACKFILE *board_state_open_guarded(PACKFILE *file, int line, const char *source)
-{
-   if (!file)
-      log_assertion_failed(line, source);
-   PACKFILE *chunk = pack_fopen_chunk(file, 0);
-   if (!chunk) {
-      log_possible_fault(line, source);
-      board_state_fail(file);
-   }
-   return chunk;
-}
+// Marks file failed, so that pack_ferror reports it.
+void board_state_fail(PACKFILE *file);
 
-// Writes count bytes; a short write marks the chunk.
-inline void board_state_write(PACKFILE *chunk, const void *bytes, long count)
-{
-   if (pack_fwrite(bytes, count, chunk) != count)
-      board_state_fail(chunk);
-}
+// Closes a board's nested chunk, opened inside the section chunk file; a
+// failure marks file. True when the chunk was whole.
+bool board_state_close(state_writer &out, PACKFILE *file, const board_state_guard &guard);
+bool board_state_close(state_reader &in, PACKFILE *file, const board_state_guard &guard);
 
-// Reads count bytes; false (and the chunk marked) when fewer were there.
-inline bool board_state_read(PACKFILE *chunk, void *bytes, long count)
-{
-   if (pack_fread(bytes, count, chunk) == count)
-      return true;
-   board_state_fail(chunk);
-   return false;
-}
+// A board's nested chunk of count bytes, written from bytes or read into
+// them; the load is true only when all of them were there.
+void board_state_save(PACKFILE *file, const uint8_t *bytes, long count, const board_state_guard &guard);
+bool board_state_load(PACKFILE *file, uint8_t *bytes, long count, const board_state_guard &guard);
 
-// Closes the nested chunk, passing a failure inside it on to file.
-inline void board_state_close(PACKFILE *chunk, PACKFILE *file)
-{
-   if (pack_ferror(chunk))
-      board_state_fail(file);
-   pack_fclose_chunk(chunk);
-}
+enum { BOARD_MAX_REGISTERS = 3 };
+
+// A board whose whole state is a few registers: stored in order, and loaded
+// by writing each back through the board's write handler at its address, so
+// that banks and mirroring follow from them as from a write.
+struct board_registers {
+   cpu_write_handler write;
+   int count;
+   uint16_t addresses[BOARD_MAX_REGISTERS];
+   uint8_t *values[BOARD_MAX_REGISTERS];
+   board_state_guard guard;
+};
+
+void board_state_save_registers(PACKFILE *file, const board_registers &registers);
+void board_state_load_registers(PACKFILE *file, const board_registers &registers);

@@ -32,27 +32,11 @@ static int cnrom_init(void)
    return 0;
 }
 
-static void cnrom_save_state(PACKFILE *file, int)
-{
-   PACKFILE *chunk = board_state_open_guarded(file, __LINE__, CNROM_SOURCE);
-   if (!chunk)
-      return;
-   board_state_write(chunk, &cnrom_register, 1);
-   board_state_close(chunk, file);
-}
+// The register, written back through the port on a load.
+static const board_registers CNROM_STATE = {cnrom_write, 1, {0x8000}, {&cnrom_register}, {__LINE__, CNROM_SOURCE}};
 
-static void cnrom_load_state(PACKFILE *file, int)
-{
-   PACKFILE *chunk = board_state_open_guarded(file, __LINE__, CNROM_SOURCE);
-   if (!chunk)
-      return;
-   uint8_t value;
-   if (board_state_read(chunk, &value, 1)) {
-      // Banks and mirroring are derived from the register, as a write does.
-      cnrom_write(0x8000, value);
-   }
-   board_state_close(chunk, file);
-}
+static void cnrom_save_state(PACKFILE *file, int) { board_state_save_registers(file, CNROM_STATE); }
+static void cnrom_load_state(PACKFILE *file, int) { board_state_load_registers(file, CNROM_STATE); }
 
 const mapper mmc_cnrom_mapper = {
    3, "CNROM", cnrom_init, cnrom_reset, "CNROM", cnrom_save_state, cnrom_load_state,

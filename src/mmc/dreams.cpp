@@ -33,27 +33,11 @@ static int dreams_init(void)
    return 0;
 }
 
-static void dreams_save_state(PACKFILE *file, int)
-{
-   PACKFILE *chunk = board_state_open_guarded(file, __LINE__, DREAMS_SOURCE);
-   if (!chunk)
-      return;
-   board_state_write(chunk, &dreams_register, 1);
-   board_state_close(chunk, file);
-}
+// The register, written back through the port on a load.
+static const board_registers DREAMS_STATE = {dreams_write, 1, {0x8000}, {&dreams_register}, {__LINE__, DREAMS_SOURCE}};
 
-static void dreams_load_state(PACKFILE *file, int)
-{
-   PACKFILE *chunk = board_state_open_guarded(file, __LINE__, DREAMS_SOURCE);
-   if (!chunk)
-      return;
-   uint8_t value;
-   if (board_state_read(chunk, &value, 1)) {
-      // Banks and mirroring are derived from the register, as a write does.
-      dreams_write(0x8000, value);
-   }
-   board_state_close(chunk, file);
-}
+static void dreams_save_state(PACKFILE *file, int) { board_state_save_registers(file, DREAMS_STATE); }
+static void dreams_load_state(PACKFILE *file, int) { board_state_load_registers(file, DREAMS_STATE); }
 
 const mapper mmc_dreams_mapper = {
    11, "Color Dreams", dreams_init, dreams_reset, "DREAMS", dreams_save_state, dreams_load_state,

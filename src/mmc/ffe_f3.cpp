@@ -32,27 +32,11 @@ static int ffe_f3_init(void)
    return 0;
 }
 
-static void ffe_f3_save_state(PACKFILE *file, int)
-{
-   PACKFILE *chunk = board_state_open(file);
-   if (!chunk)
-      return;
-   board_state_write(chunk, &ffe_f3_register, 1);
-   board_state_close(chunk, file);
-}
+// The register, written back through the port on a load.
+static const board_registers FFE_F3_STATE = {ffe_f3_write, 1, {0x8000}, {&ffe_f3_register}, BOARD_STATE_UNGUARDED};
 
-static void ffe_f3_load_state(PACKFILE *file, int)
-{
-   PACKFILE *chunk = board_state_open(file);
-   if (!chunk)
-      return;
-   uint8_t value;
-   if (board_state_read(chunk, &value, 1)) {
-      // Banks and mirroring are derived from the register, as a write does.
-      ffe_f3_write(0x8000, value);
-   }
-   board_state_close(chunk, file);
-}
+static void ffe_f3_save_state(PACKFILE *file, int) { board_state_save_registers(file, FFE_F3_STATE); }
+static void ffe_f3_load_state(PACKFILE *file, int) { board_state_load_registers(file, FFE_F3_STATE); }
 
 const mapper mmc_ffe_f3_mapper = {
    8, "FFE F3xxx", ffe_f3_init, ffe_f3_reset, "FFE_F3", ffe_f3_save_state, ffe_f3_load_state,

@@ -33,27 +33,11 @@ static int gnrom_init(void)
    return 0;
 }
 
-static void gnrom_save_state(PACKFILE *file, int)
-{
-   PACKFILE *chunk = board_state_open_guarded(file, __LINE__, GNROM_SOURCE);
-   if (!chunk)
-      return;
-   board_state_write(chunk, &gnrom_register, 1);
-   board_state_close(chunk, file);
-}
+// The register, written back through the port on a load.
+static const board_registers GNROM_STATE = {gnrom_write, 1, {0x8000}, {&gnrom_register}, {__LINE__, GNROM_SOURCE}};
 
-static void gnrom_load_state(PACKFILE *file, int)
-{
-   PACKFILE *chunk = board_state_open_guarded(file, __LINE__, GNROM_SOURCE);
-   if (!chunk)
-      return;
-   uint8_t value;
-   if (board_state_read(chunk, &value, 1)) {
-      // Banks and mirroring are derived from the register, as a write does.
-      gnrom_write(0x8000, value);
-   }
-   board_state_close(chunk, file);
-}
+static void gnrom_save_state(PACKFILE *file, int) { board_state_save_registers(file, GNROM_STATE); }
+static void gnrom_load_state(PACKFILE *file, int) { board_state_load_registers(file, GNROM_STATE); }
 
 const mapper mmc_gnrom_mapper = {
    66, "GNROM", gnrom_init, gnrom_reset, "GNROM", gnrom_save_state, gnrom_load_state,

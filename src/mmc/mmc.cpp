@@ -8,6 +8,7 @@
 #include "core/cpu.h"
 #include "core/ppu_memory.h"
 #include "core/rom.h"
+#include "core/state.h"
 #include "gui/gui.h"
 #include "mmc/aorom.h"
 #include "mmc/bandai.h"
@@ -162,42 +163,41 @@ int mmc_uses_chr_ram(void)
 
 // ---------------------------------------------------------------- machine state
 
+// The board's short name as the section stores it: eight bytes, zero-padded
+// (a shorter name is not read past its end).
+static void mmc_stored_name(const mapper *board, char name[MMC_SHORT_NAME_SIZE])
+{
+   std::memset(name, 0, MMC_SHORT_NAME_SIZE);
+   std::memcpy(name, board->short_name, strnlen(board->short_name, MMC_SHORT_NAME_SIZE));
+}
+
 bool mmc_save_state(PACKFILE *file, int version)
 {
-   PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
-   if (!chunk)
-      return false;
-   bool whole = true;
+   state_writer out(file);
    const mapper *board = global_rom.mapper;
-   if (board && board->save_state) {
-      // Eight bytes, zero-padded: a shorter name is not read past its end.
-      char name[MMC_SHORT_NAME_SIZE] = {};
-      std::memcpy(name, board->short_name, strnlen(board->short_name, MMC_SHORT_NAME_SIZE));
-      whole = pack_fwrite(name, MMC_SHORT_NAME_SIZE, chunk) == MMC_SHORT_NAME_SIZE;
-      board->save_state(chunk, version);
-      whole = whole && !pack_ferror(chunk);
+   if (board && board->save_state && out.file()) {
+      char name[MMC_SHORT_NAME_SIZE];
+      mmc_stored_name(board, name);
+      out.bytes(name, MMC_SHORT_NAME_SIZE);
+      board->save_state(out.file(), version);
    }
-   return pack_fclose_chunk(chunk) && whole;
+   return out.close();
 }
 
 bool mmc_load_state(PACKFILE *file, int version)
 {
-   PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
-   if (!chunk)
-      return false;
-   bool whole = true;
+   state_reader in(file);
    const mapper *board = global_rom.mapper;
-   if (board && board->load_state) {
+   if (board && board->load_state && in.opened()) {
       // A section written by another board would be read as this board's
       // registers: it is refused.
-      char name[MMC_SHORT_NAME_SIZE];
-      char expected[MMC_SHORT_NAME_SIZE] = {};
-      std::memcpy(expected, board->short_name, strnlen(board->short_name, MMC_SHORT_NAME_SIZE));
-      whole = pack_fread(name, MMC_SHORT_NAME_SIZE, chunk) == MMC_SHORT_NAME_SIZE &&
-              std::memcmp(name, expected, MMC_SHORT_NAME_SIZE) == 0;
-      if (whole)
-         board->load_state(chunk, version);
-      whole = whole && !pack_ferror(chunk);
+      char name[MMC_SHORT_NAME_SIZE], expected[MMC_SHORT_NAME_SIZE];
+      mmc_stored_name(board, expected);
+      in.bytes(name, MMC_SHORT_NAME_SIZE);
+      if (std::memcmp(name, expected, MMC_SHORT_NAME_SIZE) != 0)
+         in.refuse();
+      if (in.ok())
+         board->load_state(in.file(), version);
    }
-   return pack_fclose_chunk(chunk) && whole;
+   return in.close();
 }

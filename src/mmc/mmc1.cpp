@@ -168,35 +168,29 @@ static int mmc1_init(void)
    return 0;
 }
 
+enum { MMC1_STATE_SIZE = 7 };
+
 static void mmc1_save_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = board_state_open(file);
-   if (!chunk)
-      return;
-   const uint8_t bytes[7] = {
+   const uint8_t bytes[MMC1_STATE_SIZE] = {
       mmc1_last_register, mmc1_shift_value, mmc1_shift_count, mmc1_registers[0],
       mmc1_registers[1],  mmc1_registers[2], mmc1_registers[3],
    };
-   board_state_write(chunk, bytes, 7);
-   board_state_close(chunk, file);
+   board_state_save(file, bytes, MMC1_STATE_SIZE, BOARD_STATE_UNGUARDED);
 }
 
 static void mmc1_load_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = board_state_open(file);
-   if (!chunk)
+   uint8_t bytes[MMC1_STATE_SIZE];
+   if (!board_state_load(file, bytes, MMC1_STATE_SIZE, BOARD_STATE_UNGUARDED))
       return;
-   uint8_t bytes[7];
-   if (board_state_read(chunk, bytes, 7)) {
-      // A saved shift state outside the port's range would let the next
-      // write shift past the register; keep it in range.
-      mmc1_last_register = bytes[0] & 3;
-      mmc1_shift_value = bytes[1];
-      mmc1_shift_count = bytes[2] <= 4 ? bytes[2] : 0;
-      for (int reg = 0; reg < 4; reg++)
-         mmc1_set_register(reg, bytes[3 + reg]);
-   }
-   board_state_close(chunk, file);
+   // A saved shift state outside the port's range would let the next write
+   // shift past the register; keep it in range.
+   mmc1_last_register = bytes[0] & 3;
+   mmc1_shift_value = bytes[1];
+   mmc1_shift_count = bytes[2] <= 4 ? bytes[2] : 0;
+   for (int reg = 0; reg < 4; reg++)
+      mmc1_set_register(reg, bytes[3 + reg]);
 }
 
 const mapper mmc_mmc1_mapper = {

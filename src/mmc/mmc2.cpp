@@ -125,35 +125,27 @@ enum { MMC2_STATE_SIZE = 7 };
 
 static void mmc2_save_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = board_state_open(file);
-   if (!chunk)
-      return;
-   uint8_t bytes[MMC2_STATE_SIZE] = {
+   const uint8_t bytes[MMC2_STATE_SIZE] = {
       mmc2_prg_register,     mmc2_latches[0],       mmc2_latches[1],       mmc2_chr_registers[0],
       mmc2_chr_registers[1], mmc2_chr_registers[2], mmc2_chr_registers[3],
    };
-   board_state_write(chunk, bytes, MMC2_STATE_SIZE);
-   board_state_close(chunk, file);
+   board_state_save(file, bytes, MMC2_STATE_SIZE, BOARD_STATE_UNGUARDED);
 }
 
 static void mmc2_load_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = board_state_open(file);
-   if (!chunk)
-      return;
    uint8_t bytes[MMC2_STATE_SIZE];
-   if (board_state_read(chunk, bytes, MMC2_STATE_SIZE)) {
-      mmc2_prg_register = bytes[0];
-      // A latch is one bit; anything else would index past the registers.
-      mmc2_latches[0] = bytes[1] & 1;
-      mmc2_latches[1] = bytes[2] & 1;
-      for (int i = 0; i < 4; i++)
-         mmc2_chr_registers[i] = bytes[3 + i];
-      mmc2_map_prg_register();
-      mmc2_map_table(0);
-      mmc2_map_table(1);
-   }
-   board_state_close(chunk, file);
+   if (!board_state_load(file, bytes, MMC2_STATE_SIZE, BOARD_STATE_UNGUARDED))
+      return;
+   mmc2_prg_register = bytes[0];
+   // A latch is one bit; anything else would index past the registers.
+   mmc2_latches[0] = bytes[1] & 1;
+   mmc2_latches[1] = bytes[2] & 1;
+   for (int i = 0; i < 4; i++)
+      mmc2_chr_registers[i] = bytes[3 + i];
+   mmc2_map_prg_register();
+   mmc2_map_table(0);
+   mmc2_map_table(1);
 }
 
 const mapper mmc_mmc2_mapper = {

@@ -169,41 +169,33 @@ enum { MMC3_STATE_SIZE = 14 };
 
 static void mmc3_save_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = board_state_open(file);
-   if (!chunk)
-      return;
-   uint8_t bytes[MMC3_STATE_SIZE] = {
+   const uint8_t bytes[MMC3_STATE_SIZE] = {
       mmc3_bank_select, mmc3_a001_value,  mmc3_irq_counter, mmc3_irq_latch, mmc3_irq_disabled,
       mmc3_counter_running, mmc3_banks[6], mmc3_banks[7],  mmc3_banks[0],  mmc3_banks[1],
       mmc3_banks[2],        mmc3_banks[3], mmc3_banks[4],  mmc3_banks[5],
    };
-   board_state_write(chunk, bytes, MMC3_STATE_SIZE);
-   board_state_close(chunk, file);
+   board_state_save(file, bytes, MMC3_STATE_SIZE, BOARD_STATE_UNGUARDED);
 }
 
 static void mmc3_load_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = board_state_open(file);
-   if (!chunk)
-      return;
    uint8_t bytes[MMC3_STATE_SIZE];
-   if (board_state_read(chunk, bytes, MMC3_STATE_SIZE)) {
-      // Bank select and $A001 go through the port, so a changed swap or
-      // inversion bit takes effect at once, still with the previous banks.
-      mmc3_write(0x8000, bytes[0]);
-      mmc3_write(0xA001, bytes[1]);
-      mmc3_irq_counter = bytes[2];
-      mmc3_irq_latch = bytes[3];
-      mmc3_irq_disabled = bytes[4];
-      mmc3_counter_running = bytes[5];
-      mmc3_banks[6] = bytes[6];
-      mmc3_banks[7] = bytes[7];
-      for (int i = 0; i < 6; i++)
-         mmc3_banks[i] = bytes[8 + i];
-      mmc3_map_prg();
-      mmc3_update_chr();
-   }
-   board_state_close(chunk, file);
+   if (!board_state_load(file, bytes, MMC3_STATE_SIZE, BOARD_STATE_UNGUARDED))
+      return;
+   // Bank select and $A001 go through the port, so a changed swap or
+   // inversion bit takes effect at once, still with the previous banks.
+   mmc3_write(0x8000, bytes[0]);
+   mmc3_write(0xA001, bytes[1]);
+   mmc3_irq_counter = bytes[2];
+   mmc3_irq_latch = bytes[3];
+   mmc3_irq_disabled = bytes[4];
+   mmc3_counter_running = bytes[5];
+   mmc3_banks[6] = bytes[6];
+   mmc3_banks[7] = bytes[7];
+   for (int i = 0; i < 6; i++)
+      mmc3_banks[i] = bytes[8 + i];
+   mmc3_map_prg();
+   mmc3_update_chr();
 }
 
 const mapper mmc_mmc3_mapper = {

@@ -323,6 +323,18 @@ int mmc5_clock_line(int line)
 
 // ---------------------------------------------------------------- start-up
 
+// The fill table, name tables, programme windows and pattern banks as the
+// registers say.
+static void mmc5_apply_registers(void)
+{
+   mmc5_fill_tiles();
+   mmc5_fill_attributes();
+   mmc5_map_name_tables();
+   mmc5_map_prg_ram(0x6000, mmc5_reg(0x5113));
+   mmc5_update_prg();
+   mmc5_update_chr();
+}
+
 static void mmc5_reset(void)
 {
    static const int reset_registers[] = {0x5100, 0x5101, 0x5102, 0x5103, 0x5105, 0x5106, 0x5107, 0x5113,
@@ -331,12 +343,7 @@ static void mmc5_reset(void)
       mmc5_reg(address) = 0xFF;
    for (int address = 0x5120; address <= 0x512B; address++)
       mmc5_reg(address) = 0xFF;
-   mmc5_fill_tiles();
-   mmc5_fill_attributes();
-   mmc5_map_name_tables();
-   mmc5_map_prg_ram(0x6000, mmc5_reg(0x5113));
-   mmc5_update_prg();
-   mmc5_update_chr();
+   mmc5_apply_registers();
 }
 
 // After the PPU and the sound unit were reset: the name tables as $5105
@@ -396,64 +403,58 @@ static int mmc5_init(void)
 
 // ---------------------------------------------------------------- state
 
-enum { MMC5_STATE_HEADER = 60 };
-
+// The registers, the data-port set, the line counter, target, status and
+// disabled value, the work-RAM size in KB, that much work RAM and the ExRAM.
 static void mmc5_save_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = board_state_open(file);
-   if (!chunk)
-      return;
-   uint8_t bytes[MMC5_STATE_HEADER];
-   std::memcpy(bytes, mmc5_registers, MMC5_REGISTER_COUNT);
-   std::memcpy(bytes + 44, mmc5_registers_52, MMC5_REGISTER_52_COUNT);
-   bytes[51] = mmc5_last_set_b;
-   uint32_t counter = (uint32_t)mmc5_line_counter;
-   for (int i = 0; i < 4; i++)
-      bytes[52 + i] = (uint8_t)(counter >> (8 * i));
-   bytes[56] = mmc5_irq_target;
-   bytes[57] = mmc5_irq_status;
-   bytes[58] = mmc5_irq_disabled;
-   bytes[59] = (uint8_t)mmc5_work_ram_kb;
-   board_state_write(chunk, bytes, MMC5_STATE_HEADER);
-   board_state_write(chunk, mmc5_work_ram, mmc5_work_ram_kb * 1024L);
-   board_state_write(chunk, mmc5_exram, MMC5_EXRAM_SIZE);
-   board_state_close(chunk, file);
+   state_writer out(file);
+   out.bytes(mmc5_registers, MMC5_REGISTER_COUNT);
+   out.bytes(mmc5_registers_52, MMC5_REGISTER_52_COUNT);
+   out.byte(mmc5_last_set_b);
+   out.dword((uint32_t)mmc5_line_counter);
+   out.byte(mmc5_irq_target);
+   out.byte(mmc5_irq_status);
+   out.byte(mmc5_irq_disabled);
+   out.byte(mmc5_work_ram_kb);
+   out.bytes(mmc5_work_ram, mmc5_work_ram_kb * 1024L);
+   out.bytes(mmc5_exram, MMC5_EXRAM_SIZE);
+   board_state_close(out, file, BOARD_STATE_UNGUARDED);
 }
 
 static void mmc5_load_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = board_state_open(file);
-   if (!chunk)
+   state_reader in(file);
+   uint8_t registers[MMC5_REGISTER_COUNT], registers_52[MMC5_REGISTER_52_COUNT];
+   in.bytes(registers, sizeof registers);
+   in.bytes(registers_52, sizeof registers_52);
+   const int last_set_b = in.byte();
+   const uint32_t line_counter = in.dword();
+   const int irq_target = in.byte();
+   const int irq_status = in.byte();
+   const int irq_disabled = in.byte();
+   // The size comes from the file: no more than the area holds is read into
+   // it, and the rest is skipped.
+   const long stored = in.byte() * 1024L;
+   const long kept = stored < (long)MMC5_WORK_RAM_SIZE ? stored : (long)MMC5_WORK_RAM_SIZE;
+   static uint8_t work_ram[MMC5_WORK_RAM_SIZE];
+   uint8_t exram[MMC5_EXRAM_SIZE];
+   in.bytes(work_ram, kept);
+   in.skip(stored - kept);
+   in.bytes(exram, sizeof exram);
+   if (!board_state_close(in, file, BOARD_STATE_UNGUARDED))
       return;
-   uint8_t bytes[MMC5_STATE_HEADER];
-   if (board_state_read(chunk, bytes, MMC5_STATE_HEADER)) {
-      std::memcpy(mmc5_registers, bytes, MMC5_REGISTER_COUNT);
-      std::memcpy(mmc5_registers_52, bytes + 44, MMC5_REGISTER_52_COUNT);
-      mmc5_last_set_b = bytes[51] ? 1 : 0;
-      mmc5_product_stale = 1;
-      mmc5_fill_tiles();
-      mmc5_fill_attributes();
-      mmc5_map_name_tables();
-      mmc5_map_prg_ram(0x6000, mmc5_reg(0x5113));
-      mmc5_update_prg();
-      mmc5_update_chr();
-      mmc5_line_counter = (int)((uint32_t)bytes[52] | (uint32_t)bytes[53] << 8 | (uint32_t)bytes[54] << 16 |
-                                (uint32_t)bytes[55] << 24);
-      mmc5_irq_target = bytes[56];
-      mmc5_irq_status = bytes[57];
-      mmc5_irq_disabled = bytes[58];
-      // The size comes from the file: no more than the area holds is read
-      // into it, and the rest is skipped.
-      long stored = bytes[59] * 1024L;
-      long kept = stored < (long)MMC5_WORK_RAM_SIZE ? stored : (long)MMC5_WORK_RAM_SIZE;
-      if (board_state_read(chunk, mmc5_work_ram, kept)) {
-         if (stored > kept && pack_fseek(chunk, (int)(stored - kept)) != 0)
-            board_state_fail(chunk);
-         else
-            board_state_read(chunk, mmc5_exram, MMC5_EXRAM_SIZE);
-      }
-   }
-   board_state_close(chunk, file);
+
+   std::memcpy(mmc5_registers, registers, sizeof registers);
+   std::memcpy(mmc5_registers_52, registers_52, sizeof registers_52);
+   mmc5_last_set_b = last_set_b ? 1 : 0;
+   mmc5_product_stale = 1;
+   mmc5_apply_registers();
+   mmc5_line_counter = (int)line_counter;
+   mmc5_irq_target = (uint8_t)irq_target;
+   mmc5_irq_status = (uint8_t)irq_status;
+   mmc5_irq_disabled = (uint8_t)irq_disabled;
+   std::memcpy(mmc5_work_ram, work_ram, (size_t)kept);
+   std::memcpy(mmc5_exram, exram, sizeof exram);
 }
 
 const mapper mmc_mmc5_mapper = {

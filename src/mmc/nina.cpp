@@ -62,31 +62,13 @@ static int nina_init(void)
    return 0;
 }
 
-static void nina_save_state(PACKFILE *file, int)
-{
-   PACKFILE *chunk = board_state_open_guarded(file, __LINE__, NINA_SOURCE);
-   if (!chunk)
-      return;
-   const uint8_t bytes[3] = {nina_prg_register, nina_chr_registers[0], nina_chr_registers[1]};
-   board_state_write(chunk, bytes, 3);
-   board_state_close(chunk, file);
-}
+// The three registers, written back through the ports on a load.
+static const board_registers NINA_STATE = {
+   nina_write, 3, {0x7FFD, 0x7FFE, 0x7FFF}, {&nina_prg_register, &nina_chr_registers[0], &nina_chr_registers[1]},
+   {__LINE__, NINA_SOURCE}};
 
-static void nina_load_state(PACKFILE *file, int)
-{
-   PACKFILE *chunk = board_state_open_guarded(file, __LINE__, NINA_SOURCE);
-   if (!chunk)
-      return;
-   uint8_t bytes[3];
-   if (board_state_read(chunk, bytes, 3)) {
-      nina_prg_register = bytes[0];
-      nina_chr_registers[0] = bytes[1];
-      nina_chr_registers[1] = bytes[2];
-      mmc_map_prg_32k(0x8000, nina_prg_register);
-      nina_map_chr();
-   }
-   board_state_close(chunk, file);
-}
+static void nina_save_state(PACKFILE *file, int) { board_state_save_registers(file, NINA_STATE); }
+static void nina_load_state(PACKFILE *file, int) { board_state_load_registers(file, NINA_STATE); }
 
 const mapper mmc_nina_mapper = {
    34, "NINA-001", nina_init, nina_reset, "NINA", nina_save_state, nina_load_state,

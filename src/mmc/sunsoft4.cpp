@@ -127,36 +127,28 @@ static int sunsoft4_init(void)
 
 static void sunsoft4_save_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = board_state_open_guarded(file, __LINE__, SUNSOFT4_SOURCE);
-   if (!chunk)
-      return;
-   uint8_t bytes[SUNSOFT4_STATE_SIZE] = {
+   const uint8_t bytes[SUNSOFT4_STATE_SIZE] = {
       sunsoft4_prg,     sunsoft4_chr[0], sunsoft4_chr[1], sunsoft4_chr[2],
       sunsoft4_chr[3], sunsoft4_control, sunsoft4_nt[0], sunsoft4_nt[1],
    };
-   board_state_write(chunk, bytes, SUNSOFT4_STATE_SIZE);
-   board_state_close(chunk, file);
+   board_state_save(file, bytes, SUNSOFT4_STATE_SIZE, {__LINE__, SUNSOFT4_SOURCE});
 }
 
 static void sunsoft4_load_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = board_state_open_guarded(file, __LINE__, SUNSOFT4_SOURCE);
-   if (!chunk)
-      return;
    uint8_t bytes[SUNSOFT4_STATE_SIZE];
-   if (board_state_read(chunk, bytes, SUNSOFT4_STATE_SIZE)) {
-      sunsoft4_prg = bytes[0];
-      sunsoft4_map_prg();
-      for (int n = 0; n < 4; n++) {
-         sunsoft4_chr[n] = bytes[1 + n];
-         sunsoft4_map_chr(n);
-      }
-      sunsoft4_control = bytes[5];
-      sunsoft4_nt[0] = bytes[6];
-      sunsoft4_nt[1] = bytes[7];
-      sunsoft4_update_name_tables();
+   if (!board_state_load(file, bytes, SUNSOFT4_STATE_SIZE, {__LINE__, SUNSOFT4_SOURCE}))
+      return;
+   sunsoft4_prg = bytes[0];
+   sunsoft4_map_prg();
+   for (int n = 0; n < 4; n++) {
+      sunsoft4_chr[n] = bytes[1 + n];
+      sunsoft4_map_chr(n);
    }
-   board_state_close(chunk, file);
+   sunsoft4_control = bytes[5];
+   sunsoft4_nt[0] = bytes[6];
+   sunsoft4_nt[1] = bytes[7];
+   sunsoft4_update_name_tables();
 }
 
 const mapper mmc_sunsoft4_mapper = {

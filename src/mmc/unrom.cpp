@@ -33,27 +33,11 @@ static int unrom_init(void)
    return 0;
 }
 
-static void unrom_save_state(PACKFILE *file, int)
-{
-   PACKFILE *chunk = board_state_open_guarded(file, __LINE__, UNROM_SOURCE);
-   if (!chunk)
-      return;
-   board_state_write(chunk, &unrom_register, 1);
-   board_state_close(chunk, file);
-}
+// The register, written back through the port on a load.
+static const board_registers UNROM_STATE = {unrom_write, 1, {0x8000}, {&unrom_register}, {__LINE__, UNROM_SOURCE}};
 
-static void unrom_load_state(PACKFILE *file, int)
-{
-   PACKFILE *chunk = board_state_open_guarded(file, __LINE__, UNROM_SOURCE);
-   if (!chunk)
-      return;
-   uint8_t value;
-   if (board_state_read(chunk, &value, 1)) {
-      // Banks and mirroring are derived from the register, as a write does.
-      unrom_write(0x8000, value);
-   }
-   board_state_close(chunk, file);
-}
+static void unrom_save_state(PACKFILE *file, int) { board_state_save_registers(file, UNROM_STATE); }
+static void unrom_load_state(PACKFILE *file, int) { board_state_load_registers(file, UNROM_STATE); }
 
 const mapper mmc_unrom_mapper = {
    2, "UNROM", unrom_init, unrom_reset, "UNROM", unrom_save_state, unrom_load_state,

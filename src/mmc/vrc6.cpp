@@ -139,34 +139,26 @@ static int vrc6v_init(void)
 
 static void vrc6_save_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = board_state_open_guarded(file, __LINE__, VRC6_SOURCE);
-   if (!chunk)
-      return;
    uint8_t bytes[VRC6_STATE_SIZE] = {vrc6_irq_counter, vrc6_irq_latch, vrc6_irq_control, vrc6_prg16, vrc6_prg8};
    for (int n = 0; n < 8; n++)
       bytes[5 + n] = vrc6_chr[n];
-   board_state_write(chunk, bytes, VRC6_STATE_SIZE);
-   board_state_close(chunk, file);
+   board_state_save(file, bytes, VRC6_STATE_SIZE, {__LINE__, VRC6_SOURCE});
 }
 
 static void vrc6_load_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = board_state_open_guarded(file, __LINE__, VRC6_SOURCE);
-   if (!chunk)
-      return;
    uint8_t bytes[VRC6_STATE_SIZE];
-   if (board_state_read(chunk, bytes, VRC6_STATE_SIZE)) {
-      vrc6_irq_counter = bytes[0];
-      vrc6_irq_latch = bytes[1];
-      vrc6_irq_control = bytes[2] & 3;
-      vrc6_prg16 = bytes[3];
-      vrc6_prg8 = bytes[4];
-      vrc6_update_prg(0);
-      vrc6_update_prg(1);
-      for (int n = 0; n < 8; n++)
-         vrc6_set_chr(n, bytes[5 + n]);
-   }
-   board_state_close(chunk, file);
+   if (!board_state_load(file, bytes, VRC6_STATE_SIZE, {__LINE__, VRC6_SOURCE}))
+      return;
+   vrc6_irq_counter = bytes[0];
+   vrc6_irq_latch = bytes[1];
+   vrc6_irq_control = bytes[2] & 3;
+   vrc6_prg16 = bytes[3];
+   vrc6_prg8 = bytes[4];
+   vrc6_update_prg(0);
+   vrc6_update_prg(1);
+   for (int n = 0; n < 8; n++)
+      vrc6_set_chr(n, bytes[5 + n]);
 }
 
 const mapper mmc_vrc6_mapper = {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/main.h"
+#include "core/state.h"
 #include "sound/apu.h"
 #include "sound/audio.h"
 
@@ -361,63 +362,50 @@ static const uint16_t papu_state_registers[14] = {
    0x4007, 0x4008, 0x400A, 0x400B, 0x400C, 0x400E, 0x400F,
 };
 
+enum { PAPU_STATE_SIZE = 19 };
+
 // Without a sound record (the sound unit never started) the section is
 // written as an idle unit and read past, so machine states still work.
 bool papu_save_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
-   if (!chunk)
-      return false;
-   int bytes[19] = {};
-   if (!papu_core) {
-      bool written = true;
-      for (int value : bytes)
-         written = pack_putc(value, chunk) != EOF && written;
-      return pack_fclose_chunk(chunk) != nullptr && written;
+   uint8_t bytes[PAPU_STATE_SIZE] = {};
+   if (apu_context *context = papu_core) {
+      int n = 0;
+      for (int value : context->square_1.registers)
+         bytes[n++] = (uint8_t)value;
+      for (int value : context->square_2.registers)
+         bytes[n++] = (uint8_t)value;
+      for (int value : context->triangle.registers)
+         bytes[n++] = (uint8_t)value;
+      for (int value : context->noise.registers)
+         bytes[n++] = (uint8_t)value;
+      bytes[n++] = (uint8_t)context->dmc.control;
+      bytes[n++] = (uint8_t)context->dmc.delta;
+      bytes[n++] = (uint8_t)context->dmc.address_register;
+      bytes[n++] = (uint8_t)context->dmc.length_register;
+      bytes[n++] = (uint8_t)context->exsound_chips;
    }
-   apu_context *context = papu_core;
-   int n = 0;
-   for (int value : context->square_1.registers)
-      bytes[n++] = value;
-   for (int value : context->square_2.registers)
-      bytes[n++] = value;
-   for (int value : context->triangle.registers)
-      bytes[n++] = value;
-   for (int value : context->noise.registers)
-      bytes[n++] = value;
-   bytes[n++] = context->dmc.control;
-   bytes[n++] = context->dmc.delta;
-   bytes[n++] = context->dmc.address_register;
-   bytes[n++] = context->dmc.length_register;
-   bytes[n++] = context->exsound_chips;
-   bool written = true;
-   for (int value : bytes)
-      written = pack_putc(value & 0xFF, chunk) != EOF && written;
-   return pack_fclose_chunk(chunk) != nullptr && written;
+   state_writer out(file);
+   out.bytes(bytes, sizeof bytes);
+   return out.close();
 }
 
 bool papu_load_state(PACKFILE *file, int)
 {
-   PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
-   if (!chunk)
+   state_reader in(file);
+   uint8_t bytes[PAPU_STATE_SIZE];
+   in.bytes(bytes, sizeof bytes);
+   if (!in.close())
       return false;
-   int bytes[19];
-   bool whole = true;
-   for (int &value : bytes) {
-      value = pack_getc(chunk);
-      if (value == EOF)
-         whole = false;
-   }
-   if (!papu_core)
-      return pack_fclose_chunk(chunk) != nullptr && whole;
    apu_context *context = papu_core;
-   // A short chunk reads as EOF (-1): every field is still kept to its range.
+   if (!context)
+      return true;
    for (int i = 0; i < 14; i++)
-      apu_queue_write(papu_state_registers[i], (unsigned)bytes[i] & 0xFF);
-   context->dmc.control = bytes[14] & 0xFF;
+      apu_queue_write(papu_state_registers[i], bytes[i]);
+   context->dmc.control = bytes[14];
    context->dmc.delta = bytes[15] & 0x7F;
-   context->dmc.address_register = bytes[16] & 0xFF;
-   context->dmc.length_register = bytes[17] & 0xFF;
-   context->exsound_chips = bytes[18] & 0xFF;
-   return pack_fclose_chunk(chunk) != nullptr && whole;
+   context->dmc.address_register = bytes[16];
+   context->dmc.length_register = bytes[17];
+   context->exsound_chips = bytes[18];
+   return true;
 }

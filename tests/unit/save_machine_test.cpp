@@ -190,6 +190,16 @@ TEST_F(SavedMachine, DamagedStatesAreRefused)
       larger[sections[s] + 4] = 0x7F; // packed size far beyond the file
       larger[sections[s] + 8] = 0x7F;
       cases.push_back({"section " + std::to_string(s) + " size beyond the data", larger});
+      // The chunk cut inside its data but framed as whole, so that the file's
+      // layout holds and the section itself meets the end.
+      const size_t length = (size_t)good[sections[s] + 4] << 24 | good[sections[s] + 5] << 16 |
+                            good[sections[s] + 6] << 8 | good[sections[s] + 7];
+      const size_t kept = length / 2;
+      std::vector<uint8_t> cut(good.begin(), good.begin() + (long)(sections[s] + 12 + kept));
+      for (size_t i = 0; i < 8; i++)
+         cut[sections[s] + 4 + i] = (uint8_t)(kept >> (24 - 8 * (i % 4)));
+      cut.insert(cut.end(), good.begin() + (long)(sections[s] + 12 + length), good.end());
+      cases.push_back({"section " + std::to_string(s) + " cut inside its chunk", cut});
    }
    cases.push_back({"cut at the last byte", std::vector<uint8_t>(good.begin(), good.end() - 1)});
    std::vector<uint8_t> other_board = good;
