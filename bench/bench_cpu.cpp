@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/main.h"
+#include "core/machine.h"
 // The test-cartridge runner is shared with the unit tests.
 #include "../tests/unit/rom_harness.cpp"
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/main.h"
+#include "core/machine.h"
 #include "core/rom.h"
 #include "video/video.h"
 

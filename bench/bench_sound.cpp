@@ -14,7 +14,7 @@
 #include <initializer_list>
 
 #include "core/cpu.h"
-#include "core/main.h"
+#include "core/machine.h"
 #include "core/rom.h"
 #include "sound/apu.h"
 #include "sound/audio.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/log.h"
-#include "core/main.h"
+#include "core/machine.h"
 #include "video/data.h"
 #include "video/video.h"
 

@@ -7,7 +7,7 @@
 #include "core/crc.h"
 #include "core/input.h"
 #include "core/log.h"
-#include "core/main.h"
+#include "core/machine.h"
 #include "core/ppu.h"
 #include "core/rom.h"
 #include "core/save.h"

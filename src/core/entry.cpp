@@ -1,6 +1,6 @@
 #include <allegro.h>
 
-#include "core/main.h"
+#include "core/machine.h"
 
 int main(int argc, char *argv[])
 {

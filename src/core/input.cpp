@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/main.h"
+#include "core/machine.h"
 #include "core/save.h"
 #include "core/state.h"
 #include "gui/gui.h"

@@ -8,7 +8,7 @@
 #include "core/cpu.h"
 #include "core/crc.h"
 #include "core/input.h"
-#include "core/main.h"
+#include "core/machine.h"
 #include "core/rom.h"
 #include "core/state.h"
 #include "mmc/mmc.h"

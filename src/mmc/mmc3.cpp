@@ -5,7 +5,7 @@
 // sprites are shown, rather than from the pattern address line.
 #include "mmc/mmc3.h"
 
-#include "core/main.h"
+#include "core/machine.h"
 #include "core/ppu.h"
 #include "core/ppu_memory.h"
 #include "core/rom.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "core/main.h"
+#include "core/machine.h"
 #include "gui/gui.h"
 #include "sound/apu.h"
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/main.h"
+#include "core/machine.h"
 #include "core/state.h"
 #include "sound/apu.h"
 #include "sound/audio.h"

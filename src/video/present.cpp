@@ -7,7 +7,7 @@
 #include "core/cpu.h"
 #include "core/input.h"
 #include "core/log.h"
-#include "core/main.h"
+#include "core/machine.h"
 #include "gui/gui.h"
 #include "sound/audio.h"
 #include "video/data.h"

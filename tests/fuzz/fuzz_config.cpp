@@ -17,7 +17,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/main.h"
+#include "core/machine.h"
 #include "sound/audio.h"
 #include "sound/papu.h"
 #include "support.h"

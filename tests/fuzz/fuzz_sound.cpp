@@ -6,7 +6,7 @@
 #include <allegro.h>
 
 #include "core/cpu.h"
-#include "core/main.h"
+#include "core/machine.h"
 #include "sound/apu.h"
 #include "sound/audio.h"
 #include "sound/papu.h"

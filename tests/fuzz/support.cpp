@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "core/cpu.h"
-#include "core/main.h"
+#include "core/machine.h"
 #include "core/rom.h"
 #include "mmc/mmc.h"
 #include "sound/audio.h"

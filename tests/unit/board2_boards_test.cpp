@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "core/main.h"
+#include "core/machine.h"
 #include "core/ppu.h"
 #include "mmc/bandai.h"
 #include "mmc/mmc5.h"

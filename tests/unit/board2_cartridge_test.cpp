@@ -13,7 +13,7 @@
 #include "core/cpu.h"
 #include "core/crc.h"
 #include "core/ppu_memory.h"
-#include "core/main.h"
+#include "core/machine.h"
 #include "core/rom.h"
 #include "sound/apu.h"
 #include "sound/audio.h"

@@ -2,7 +2,7 @@
 // ExRAM, the multiplier, the line interrupt, reset and the state section.
 #include "board2_fixture.h"
 
-#include "core/main.h"
+#include "core/machine.h"
 #include "core/ppu.h"
 #include "mmc/mmc5.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "board2_fixture.h"
-#include "core/main.h"
+#include "core/machine.h"
 #include "mmc/mmc5.h"
 #include "mmc/vrc6.h"
 #include "sound/apu.h"

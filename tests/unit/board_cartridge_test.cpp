@@ -7,7 +7,7 @@
 
 #include "core/cpu.h"
 #include "core/crc.h"
-#include "core/main.h"
+#include "core/machine.h"
 #include "core/ppu_memory.h"
 #include "core/rom.h"
 #include "rom_harness.h"

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "board_fixture.h"
-#include "core/main.h"
+#include "core/machine.h"
 #include "core/ppu.h"
 #include "mmc/mmc3.h"
 

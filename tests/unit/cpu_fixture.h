@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/cpu.h"
-#include "core/main.h"
+#include "core/machine.h"
 
 struct cpu_access {
    char kind;  // 'r' or 'w'

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/cpu.h"
-#include "core/main.h"
+#include "core/machine.h"
 #include "mmc/mmc.h"
 
 namespace {

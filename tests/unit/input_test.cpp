@@ -15,7 +15,7 @@
 
 #include "core/input.h"
 #include "core/log.h"
-#include "core/main.h"
+#include "core/machine.h"
 #include "gui/gui.h"
 #include "video/video.h"
 #include "test_support.h"

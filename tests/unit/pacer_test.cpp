@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/input.h"
-#include "core/main.h"
+#include "core/machine.h"
 #include "sound/audio.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "core/cpu.h"
 #include "core/crc.h"
-#include "core/main.h"
+#include "core/machine.h"
 #include "core/ppu.h"
 #include "core/rom.h"
 #include "test_support.h"

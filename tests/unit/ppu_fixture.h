@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/cpu.h"
-#include "core/main.h"
+#include "core/machine.h"
 #include "core/ppu.h"
 #include "mmc/mmc.h"
 #include "video/video.h"

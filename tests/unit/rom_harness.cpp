@@ -11,7 +11,7 @@
 
 #include "core/cpu.h"
 #include "core/input.h"
-#include "core/main.h"
+#include "core/machine.h"
 #include "core/ppu.h"
 #include "core/rom.h"
 #include "mmc/mmc.h"

@@ -11,7 +11,7 @@
 #include "core/cpu.h"
 #include "core/crc.h"
 #include "core/input.h"
-#include "core/main.h"
+#include "core/machine.h"
 #include "core/rom.h"
 #include "core/save.h"
 #include "rom_harness.h"

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "core/cpu.h"
-#include "core/main.h"
+#include "core/machine.h"
 #include "core/rom.h"
 #include "sound/audio.h"
 #include "sound/papu.h"

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/main.h"
+#include "core/machine.h"
 #include "sound/apu.h"
 #include "sound/audio.h"
 #include "sound/papu.h"

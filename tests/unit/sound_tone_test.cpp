@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/main.h"
+#include "core/machine.h"
 #include "core/rom.h"
 #include "sound/apu.h"
 #include "sound/audio.h"

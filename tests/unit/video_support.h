@@ -5,7 +5,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
-#include "core/main.h"
+#include "core/machine.h"
 #include "gui/gui.h"
 #include "video/data.h"
 #include "video/video.h"

@@ -1,4 +1,6 @@
-#include "core/main.h"
+// The machine: start-up and shut-down, the "timing" and "gui" settings,
+// frame pacing and the frame loop.
+#include "core/machine.h"
 
 #include <allegro.h>
 #include <chrono>
