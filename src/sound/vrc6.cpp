@@ -6,9 +6,9 @@
 #include "sound/apu.h"
 #include "sound/exsound_log.h"
 
-enum { VRC6_SHIFT = 7 };
+enum { EXSOUND_VRC6_SHIFT = 7 };
 
-void vrc6_chip_set_rate(apu_vrc6_chip *chip, int sample_rate)
+void exsound_vrc6_set_rate(apu_vrc6_chip *chip, int sample_rate)
 {
    int pulse = exsound_scaled_quotient(EXSOUND_MASTER_CLOCK, 18, (int64_t)sample_rate * 12);
    chip->pulse_1.rate = chip->pulse_2.rate = pulse;
@@ -16,14 +16,14 @@ void vrc6_chip_set_rate(apu_vrc6_chip *chip, int sample_rate)
    chip->sawtooth.rate = exsound_scaled_quotient(EXSOUND_MASTER_CLOCK, 18, (int64_t)sample_rate * 24);
 }
 
-void vrc6_chip_reset(apu_vrc6_chip *chip, int sample_rate)
+void exsound_vrc6_reset(apu_vrc6_chip *chip, int sample_rate)
 {
    std::memset(chip, 0, sizeof *chip);
-   vrc6_chip_set_rate(chip, sample_rate);
+   exsound_vrc6_set_rate(chip, sample_rate);
    chip->volume_offset = 32;
 }
 
-void vrc6_chip_write(apu_vrc6_chip *chip, int address, int value)
+void exsound_vrc6_write(apu_vrc6_chip *chip, int address, int value)
 {
    int k = address & 3;
    if (k == 3)
@@ -50,7 +50,7 @@ void vrc6_chip_write(apu_vrc6_chip *chip, int address, int value)
 }
 
 // (frequency low + (high & 15) x 256 + 1) << 18, once either was written.
-static void vrc6_take_period(int *registers, int *changed, int *period)
+static void exsound_vrc6_take_period(int *registers, int *changed, int *period)
 {
    if (!*changed)
       return;
@@ -59,9 +59,9 @@ static void vrc6_take_period(int *registers, int *changed, int *period)
    *changed = 0;
 }
 
-int vrc6_chip_render_pulse(apu_vrc6_chip *chip, apu_vrc6_pulse *pulse)
+int exsound_vrc6_render_pulse(apu_vrc6_chip *chip, apu_vrc6_pulse *pulse)
 {
-   vrc6_take_period(pulse->registers, &pulse->changed, &pulse->period);
+   exsound_vrc6_take_period(pulse->registers, &pulse->changed, &pulse->period);
    if (pulse->period == 0)
       return 0;
    pulse->phase -= pulse->rate;
@@ -76,13 +76,13 @@ int vrc6_chip_render_pulse(apu_vrc6_chip *chip, apu_vrc6_pulse *pulse)
    bool high = (r0 & 0x80) || pulse->step >= (r0 >> 4) + 1;
    if (!high)
       return 0;
-   return exsound_log_to_linear(apu_attenuation_table[r0 & 15] + chip->volume_offset, VRC6_SHIFT);
+   return exsound_log_to_linear(apu_attenuation_table[r0 & 15] + chip->volume_offset, EXSOUND_VRC6_SHIFT);
 }
 
-int vrc6_chip_render_sawtooth(apu_vrc6_chip *chip)
+int exsound_vrc6_render_sawtooth(apu_vrc6_chip *chip)
 {
    apu_vrc6_sawtooth *saw = &chip->sawtooth;
-   vrc6_take_period(saw->registers, &saw->changed, &saw->period);
+   exsound_vrc6_take_period(saw->registers, &saw->changed, &saw->period);
    if (saw->period == 0)
       return 0;
    saw->phase -= saw->rate;
@@ -99,31 +99,31 @@ int vrc6_chip_render_sawtooth(apu_vrc6_chip *chip)
    if (!(saw->registers[2] & 0x80))
       return 0;
    return exsound_log_to_linear(apu_attenuation_table[(saw->accumulator >> 3) & 0x1F] + chip->volume_offset,
-                                VRC6_SHIFT);
+                                EXSOUND_VRC6_SHIFT);
 }
 
-int vrc6_chip_render(apu_vrc6_chip *chip)
+int exsound_vrc6_render(apu_vrc6_chip *chip)
 {
-   return vrc6_chip_render_pulse(chip, &chip->pulse_1) + vrc6_chip_render_pulse(chip, &chip->pulse_2) +
-          vrc6_chip_render_sawtooth(chip);
+   return exsound_vrc6_render_pulse(chip, &chip->pulse_1) + exsound_vrc6_render_pulse(chip, &chip->pulse_2) +
+          exsound_vrc6_render_sawtooth(chip);
 }
 
 void exsound_write_vrc6(apu_context *context, int address, int value)
 {
-   vrc6_chip_write(&context->vrc6_chip, address, value);
+   exsound_vrc6_write(&context->vrc6_chip, address, value);
 }
 
 int exsound_render_vrc6(apu_context *context)
 {
-   return vrc6_chip_render(&context->vrc6_chip);
+   return exsound_vrc6_render(&context->vrc6_chip);
 }
 
 void exsound_reset_vrc6(apu_context *context)
 {
-   vrc6_chip_reset(&context->vrc6_chip, context->sample_rate);
+   exsound_vrc6_reset(&context->vrc6_chip, context->sample_rate);
 }
 
 void exsound_update_rate_vrc6(apu_context *context)
 {
-   vrc6_chip_set_rate(&context->vrc6_chip, context->sample_rate);
+   exsound_vrc6_set_rate(&context->vrc6_chip, context->sample_rate);
 }

@@ -32,12 +32,12 @@ struct apu_vrc6_chip {
 };
 
 // On the chip record itself.
-void vrc6_chip_reset(apu_vrc6_chip *chip, int sample_rate);
-void vrc6_chip_set_rate(apu_vrc6_chip *chip, int sample_rate);
-void vrc6_chip_write(apu_vrc6_chip *chip, int address, int value);
-int vrc6_chip_render_pulse(apu_vrc6_chip *chip, apu_vrc6_pulse *pulse);
-int vrc6_chip_render_sawtooth(apu_vrc6_chip *chip);
-int vrc6_chip_render(apu_vrc6_chip *chip);
+void exsound_vrc6_reset(apu_vrc6_chip *chip, int sample_rate);
+void exsound_vrc6_set_rate(apu_vrc6_chip *chip, int sample_rate);
+void exsound_vrc6_write(apu_vrc6_chip *chip, int address, int value);
+int exsound_vrc6_render_pulse(apu_vrc6_chip *chip, apu_vrc6_pulse *pulse);
+int exsound_vrc6_render_sawtooth(apu_vrc6_chip *chip);
+int exsound_vrc6_render(apu_vrc6_chip *chip);
 
 // The sound core's chip operations.
 void exsound_write_vrc6(apu_context *context, int address, int value);

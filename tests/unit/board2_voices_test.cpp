@@ -56,12 +56,12 @@ class Vrc6Voice : public ::testing::Test {
 protected:
    sound_rig rig; // the tables
    apu_vrc6_chip chip;
-   void SetUp() override { vrc6_chip_reset(&chip, 48000); }
-   void write(int address, int value) { vrc6_chip_write(&chip, address, value); }
+   void SetUp() override { exsound_vrc6_reset(&chip, 48000); }
+   void write(int address, int value) { exsound_vrc6_write(&chip, address, value); }
    // One duty step per render: the rate equals the period.
    void one_step_per_sample(apu_vrc6_pulse &pulse)
    {
-      vrc6_chip_render_pulse(&chip, &pulse);
+      exsound_vrc6_render_pulse(&chip, &pulse);
       pulse.rate = pulse.period;
       pulse.phase = 0;
    }
@@ -74,7 +74,7 @@ TEST_F(Vrc6Voice, ResetRatesAndSilence)
    EXPECT_EQ(chip.sawtooth.rate, 9774544 / 2);
    EXPECT_EQ(chip.volume_offset, 32);
    for (int i = 0; i < 100; i++)
-      ASSERT_EQ(vrc6_chip_render(&chip), 0);
+      ASSERT_EQ(exsound_vrc6_render(&chip), 0);
 }
 
 TEST_F(Vrc6Voice, PulseLevels)
@@ -87,11 +87,11 @@ TEST_F(Vrc6Voice, PulseLevels)
       write(0x9001, 0x40);
       write(0x9002, 0x80);
       for (int i = 0; i < 50; i++)
-         ASSERT_EQ(vrc6_chip_render_pulse(&chip, &chip.pulse_1), c.level) << c.r0;
+         ASSERT_EQ(exsound_vrc6_render_pulse(&chip, &chip.pulse_1), c.level) << c.r0;
    }
    // Bit 7 of the third register clear: silent.
    write(0x9002, 0x00);
-   EXPECT_EQ(vrc6_chip_render_pulse(&chip, &chip.pulse_1), 0);
+   EXPECT_EQ(exsound_vrc6_render_pulse(&chip, &chip.pulse_1), 0);
 }
 
 TEST_F(Vrc6Voice, PulseDuty)
@@ -105,14 +105,14 @@ TEST_F(Vrc6Voice, PulseDuty)
       {0x3F, "0000111111111111"},
    };
    for (const auto &c : cases) {
-      vrc6_chip_reset(&chip, 48000);
+      exsound_vrc6_reset(&chip, 48000);
       write(0xA000, c.r0);
       write(0xA001, 10);
       write(0xA002, 0x80);
       one_step_per_sample(chip.pulse_2);
       std::string seen(16, '?');
       for (int i = 0; i < 32; i++) {
-         int level = vrc6_chip_render_pulse(&chip, &chip.pulse_2);
+         int level = exsound_vrc6_render_pulse(&chip, &chip.pulse_2);
          seen[chip.pulse_2.step] = level ? '1' : '0';
       }
       EXPECT_EQ(seen, c.pattern) << c.r0;
@@ -122,15 +122,15 @@ TEST_F(Vrc6Voice, PulseDuty)
 TEST_F(Vrc6Voice, PeriodFromTheHighRegisterAlone)
 {
    write(0x9002, 0x83);
-   vrc6_chip_render(&chip);
+   exsound_vrc6_render(&chip);
    EXPECT_EQ(chip.pulse_1.period, (3 * 256 + 1) << 18);
    write(0x9001, 0x10);
-   vrc6_chip_render(&chip);
+   exsound_vrc6_render(&chip);
    EXPECT_EQ(chip.pulse_1.period, (0x10 + 3 * 256 + 1) << 18);
    // The low register alone changes the duty, not the period.
    write(0x9003, 0x55); // ignored
    write(0x9000, 0x12);
-   vrc6_chip_render(&chip);
+   exsound_vrc6_render(&chip);
    EXPECT_EQ(chip.pulse_1.period, (0x10 + 3 * 256 + 1) << 18);
    EXPECT_EQ(chip.pulse_1.registers[0], 0x12);
 }
@@ -140,14 +140,14 @@ TEST_F(Vrc6Voice, SawtoothRampsAndResets)
    write(0xB000, 42);
    write(0xB001, 20);
    write(0xB002, 0x80);
-   vrc6_chip_render_sawtooth(&chip);
+   exsound_vrc6_render_sawtooth(&chip);
    chip.sawtooth.rate = chip.sawtooth.period;
    chip.sawtooth.phase = 0;
    chip.sawtooth.step = 0;
    chip.sawtooth.accumulator = 0;
    const int accumulators[] = {42, 84, 126, 168, 210, 252, 0, 42};
    for (int expected : accumulators) {
-      int level = vrc6_chip_render_sawtooth(&chip);
+      int level = exsound_vrc6_render_sawtooth(&chip);
       EXPECT_EQ(chip.sawtooth.accumulator, expected);
       EXPECT_EQ(level, exsound_log_to_linear(apu_attenuation_table[(expected >> 3) & 31] + 32, 7));
    }
