@@ -461,8 +461,10 @@ static int machine_panic_free_rom(const char *message)
 static void machine_shut_down(bool gui_started)
 {
    machine_save_settings();
-   papu_exit();
+   // Each writes its settings section back; in this order a new settings
+   // file holds [audio] before [papu].
    audio_exit();
+   papu_exit();
    fade_out(4);
    if (gui_started)
       gui_exit();

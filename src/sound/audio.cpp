@@ -7,6 +7,7 @@
 #include "core/machine.h"
 #include "gui/gui.h"
 #include "sound/apu.h"
+#include "sound/papu.h"
 
 int audio_enable_output = 1;
 int audio_subsystem = AUDIO_SUBSYSTEM_ALLEGRO;
@@ -31,15 +32,40 @@ static bool audio_allegro_active(void)
    return audio_enable_output && audio_subsystem == AUDIO_SUBSYSTEM_ALLEGRO;
 }
 
+// ---------------------------------------------------------------- settings
+
+// Two keys of the section are easily confused: "interpolation" is the
+// mixer's quality, "interpolate" the sound glue's anti-alias power.
+static const char AUDIO_KEY_MIXER_QUALITY[] = "interpolation";
+static const char AUDIO_KEY_ANTI_ALIAS[] = "interpolate";
+
+struct audio_setting {
+   const char *key;
+   int *value;
+   int fallback;
+};
+
+// Every key of the [audio] section, in the order they are written back: the
+// sound glue's five, then the output's seven.
+static const audio_setting audio_settings[] = {
+   {"filter_list", &papu_filter_list, 0},
+   {"swap_channels", &papu_swap_channels, 0},
+   {AUDIO_KEY_ANTI_ALIAS, &papu_anti_alias, 0},
+   {"spatial_stereo", &papu_spatial_stereo, 0},
+   {"dithering", &papu_dithering, 0},
+   {"enable_output", &audio_enable_output, 1},
+   {"subsystem", &audio_subsystem, AUDIO_SUBSYSTEM_ALLEGRO},
+   {"sample_rate", &audio_sample_rate, 48000},
+   {"sample_size", &audio_sample_size, 16},
+   {"pseudo_stereo", &audio_pseudo_stereo, AUDIO_STEREO},
+   {AUDIO_KEY_MIXER_QUALITY, &audio_interpolation, 1},
+   {"hard_sync", &audio_hard_sync, 0},
+};
+
 void audio_load_settings(void)
 {
-   audio_enable_output = get_config_int("audio", "enable_output", 1);
-   audio_subsystem = get_config_int("audio", "subsystem", AUDIO_SUBSYSTEM_ALLEGRO);
-   audio_sample_rate = get_config_int("audio", "sample_rate", 48000);
-   audio_sample_size = get_config_int("audio", "sample_size", 16);
-   audio_pseudo_stereo = get_config_int("audio", "pseudo_stereo", AUDIO_STEREO);
-   audio_interpolation = get_config_int("audio", "interpolation", 1);
-   audio_hard_sync = get_config_int("audio", "hard_sync", 0);
+   for (const audio_setting &setting : audio_settings)
+      *setting.value = get_config_int("audio", setting.key, setting.fallback);
 
    // The renderer's loops and buffer sizes assume a sane rate and one of the
    // two sample sizes; the clamped values are what gets written back.
@@ -99,13 +125,8 @@ void audio_exit(void)
       audio_installed = false;
    }
 
-   set_config_int("audio", "enable_output", audio_enable_output);
-   set_config_int("audio", "subsystem", audio_subsystem);
-   set_config_int("audio", "sample_rate", audio_sample_rate);
-   set_config_int("audio", "sample_size", audio_sample_size);
-   set_config_int("audio", "pseudo_stereo", audio_pseudo_stereo);
-   set_config_int("audio", "interpolation", audio_interpolation);
-   set_config_int("audio", "hard_sync", audio_hard_sync);
+   for (const audio_setting &setting : audio_settings)
+      set_config_int("audio", setting.key, *setting.value);
 }
 
 void audio_suspend(void)

@@ -19,7 +19,8 @@ enum {
 
 enum { AUDIO_MIN_SAMPLE_RATE = 8000, AUDIO_MAX_SAMPLE_RATE = 96000 };
 
-// [audio] settings.
+// [audio] output settings. This module reads and writes the whole [audio]
+// section, the sound glue's five keys of it (sound/papu.h) included.
 extern int audio_enable_output;
 extern int audio_subsystem;
 extern int audio_sample_rate;
@@ -33,7 +34,8 @@ extern void *audio_stream_buffer;
 extern int audio_frames_played;
 extern const int audio_frames_per_buffer;
 
-// Reads the seven [audio] output keys, with the rate and size clamped.
+// Reads every [audio] key, with the rate and size clamped (the sound glue
+// clamps its own when it starts). audio_exit writes them back.
 void audio_load_settings(void);
 // The frames per second the stream is sized for (region and slow mode).
 int audio_frame_rate(void);

@@ -73,10 +73,6 @@ static void papu_fill_silence(uint8_t *buffer, int bytes)
 void papu_load_settings(void)
 {
    papu_linear_echo = get_config_int("papu", "linear_echo", 0);
-   papu_anti_alias = papu_clamp(get_config_int("audio", "interpolate", 0), 0, PAPU_MAX_ANTI_ALIAS);
-   papu_spatial_stereo = papu_clamp(get_config_int("audio", "spatial_stereo", 0), 0, PAPU_MAX_SPATIAL);
-   papu_filter_list = get_config_int("audio", "filter_list", 0);
-   papu_swap_channels = get_config_int("audio", "swap_channels", 0);
    papu_enable_square_1 = get_config_int("papu", "enable_square_1", 1);
    papu_enable_square_2 = get_config_int("papu", "enable_square_2", 1);
    papu_enable_triangle = get_config_int("papu", "enable_triangle", 1);
@@ -84,7 +80,6 @@ void papu_load_settings(void)
    papu_enable_dmc = get_config_int("papu", "enable_dmc", 1);
    papu_enable_exsound = get_config_int("papu", "enable_exsound", 1);
    papu_ideal_triangle = get_config_int("papu", "ideal_triangle", 1);
-   papu_dithering = get_config_int("audio", "dithering", 0);
 }
 
 int papu_init(void)
@@ -169,8 +164,6 @@ void papu_exit(void)
    apu_delete(&papu_core);
    papu_free_buffers();
 
-   set_config_int("audio", "filter_list", papu_filter_list);
-   set_config_int("audio", "swap_channels", papu_swap_channels);
    set_config_int("papu", "enable_square_1", papu_enable_square_1);
    set_config_int("papu", "enable_square_2", papu_enable_square_2);
    set_config_int("papu", "enable_triangle", papu_enable_triangle);
@@ -179,9 +172,6 @@ void papu_exit(void)
    set_config_int("papu", "enable_exsound", papu_enable_exsound);
    set_config_int("papu", "ideal_triangle", papu_ideal_triangle);
    set_config_int("papu", "linear_echo", papu_linear_echo);
-   set_config_int("audio", "interpolate", papu_anti_alias);
-   set_config_int("audio", "spatial_stereo", papu_spatial_stereo);
-   set_config_int("audio", "dithering", papu_dithering);
 }
 
 void papu_update_channels(void)

@@ -16,7 +16,8 @@ extern int papu_enable_dmc;
 extern int papu_enable_exsound;
 extern int papu_ideal_triangle;
 extern int papu_linear_echo;
-// [audio] settings owned here.
+// [audio] settings of the sound glue; the audio module reads and writes
+// them with the rest of that section (audio_load_settings, audio_exit).
 extern int papu_filter_list;
 extern int papu_swap_channels;
 extern int papu_anti_alias;
@@ -43,8 +44,8 @@ int papu_get_filter_list(void);
 int papu_start_record(void);
 void papu_stop_record(void);
 
-// Reads the [papu] and the sound core's [audio] settings, clamped to what the
-// renderer can do.
+// Reads the [papu] settings; papu_init and papu_reinit clamp the [audio]
+// ones to what the renderer can do.
 void papu_load_settings(void);
 
 void papu_process(void);
