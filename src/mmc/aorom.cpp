@@ -37,7 +37,7 @@ static int aorom_init(void)
 }
 
 // The register, written back through the port on a load.
-static const board_registers AOROM_STATE = {aorom_write, 1, {0x8000}, {&aorom_register}, {__LINE__, AOROM_SOURCE}};
+static const board_registers AOROM_STATE = {aorom_write, {0x8000}, {&aorom_register}, {__LINE__, AOROM_SOURCE}};
 
 static void aorom_save_state(PACKFILE *file, int) { board_state_save_registers(file, AOROM_STATE); }
 static void aorom_load_state(PACKFILE *file, int) { board_state_load_registers(file, AOROM_STATE); }

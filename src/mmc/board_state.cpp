@@ -47,19 +47,60 @@ bool board_state_load(PACKFILE *file, uint8_t *bytes, long count, const board_st
    return board_state_close(in, file, guard);
 }
 
+// The entries of a list of byte variables before its first empty one.
+static int board_state_count(uint8_t *const *values, int size)
+{
+   int count = 0;
+   while (count < size && values[count])
+      count++;
+   return count;
+}
+
+// A list of byte variables as the chunk's bytes, in order.
+static void board_state_save_values(PACKFILE *file, uint8_t *const *values, int count,
+                                    const board_state_guard &guard)
+{
+   uint8_t bytes[BOARD_MAX_FIELDS];
+   for (int i = 0; i < count; i++)
+      bytes[i] = *values[i];
+   board_state_save(file, bytes, count, guard);
+}
+
+// Stores the chunk's bytes into the variables, only from a whole chunk.
+static bool board_state_load_values(PACKFILE *file, uint8_t *const *values, int count,
+                                    const board_state_guard &guard)
+{
+   uint8_t bytes[BOARD_MAX_FIELDS];
+   if (!board_state_load(file, bytes, count, guard))
+      return false;
+   for (int i = 0; i < count; i++)
+      *values[i] = bytes[i];
+   return true;
+}
+
+void board_state_save_fields(PACKFILE *file, const board_fields &fields)
+{
+   board_state_save_values(file, fields.values, board_state_count(fields.values, BOARD_MAX_FIELDS), fields.guard);
+}
+
+void board_state_load_fields(PACKFILE *file, const board_fields &fields)
+{
+   if (board_state_load_values(file, fields.values, board_state_count(fields.values, BOARD_MAX_FIELDS),
+                               fields.guard))
+      fields.apply();
+}
+
 void board_state_save_registers(PACKFILE *file, const board_registers &registers)
 {
-   uint8_t bytes[BOARD_MAX_REGISTERS];
-   for (int i = 0; i < registers.count; i++)
-      bytes[i] = *registers.values[i];
-   board_state_save(file, bytes, registers.count, registers.guard);
+   board_state_save_values(file, registers.values, board_state_count(registers.values, BOARD_MAX_REGISTERS),
+                           registers.guard);
 }
 
 void board_state_load_registers(PACKFILE *file, const board_registers &registers)
 {
-   uint8_t bytes[BOARD_MAX_REGISTERS];
-   if (!board_state_load(file, bytes, registers.count, registers.guard))
+   const int count = board_state_count(registers.values, BOARD_MAX_REGISTERS);
+   if (!board_state_load_values(file, registers.values, count, registers.guard))
       return;
-   for (int i = 0; i < registers.count; i++)
-      registers.write(registers.addresses[i], bytes[i]);
+   for (int i = 0; i < count; i++)
+      registers.write(registers.addresses[i], *registers.values[i]);
 }

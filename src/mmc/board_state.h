@@ -34,14 +34,28 @@ bool board_state_close(state_reader &in, PACKFILE *file, const board_state_guard
 void board_state_save(PACKFILE *file, const uint8_t *bytes, long count, const board_state_guard &guard);
 bool board_state_load(PACKFILE *file, uint8_t *bytes, long count, const board_state_guard &guard);
 
-enum { BOARD_MAX_REGISTERS = 3 };
+enum { BOARD_MAX_REGISTERS = 3, BOARD_MAX_FIELDS = 16 };
 
-// A board whose whole state is a few registers: stored in order, and loaded
-// by writing each back through the board's write handler at its address, so
-// that banks and mirroring follow from them as from a write.
+// A board whose state is a list of byte variables (the list ends at the
+// first empty entry), stored in order. A load stores every one of them from
+// a whole chunk and then calls apply, which brings the banks, the mirroring
+// and whatever else follows from them in line (and keeps the values in
+// range).
+struct board_fields {
+   uint8_t *values[BOARD_MAX_FIELDS];
+   void (*apply)(void);
+   board_state_guard guard;
+};
+
+void board_state_save_fields(PACKFILE *file, const board_fields &fields);
+void board_state_load_fields(PACKFILE *file, const board_fields &fields);
+
+// A board whose whole state is a few registers (the list ends at the first
+// empty entry): stored in order, and loaded by writing each back through the
+// board's write handler at its address, so that banks and mirroring follow
+// from them as from a write.
 struct board_registers {
    cpu_write_handler write;
-   int count;
    uint16_t addresses[BOARD_MAX_REGISTERS];
    uint8_t *values[BOARD_MAX_REGISTERS];
    board_state_guard guard;

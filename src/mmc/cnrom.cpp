@@ -33,7 +33,7 @@ static int cnrom_init(void)
 }
 
 // The register, written back through the port on a load.
-static const board_registers CNROM_STATE = {cnrom_write, 1, {0x8000}, {&cnrom_register}, {__LINE__, CNROM_SOURCE}};
+static const board_registers CNROM_STATE = {cnrom_write, {0x8000}, {&cnrom_register}, {__LINE__, CNROM_SOURCE}};
 
 static void cnrom_save_state(PACKFILE *file, int) { board_state_save_registers(file, CNROM_STATE); }
 static void cnrom_load_state(PACKFILE *file, int) { board_state_load_registers(file, CNROM_STATE); }

@@ -34,7 +34,7 @@ static int dreams_init(void)
 }
 
 // The register, written back through the port on a load.
-static const board_registers DREAMS_STATE = {dreams_write, 1, {0x8000}, {&dreams_register}, {__LINE__, DREAMS_SOURCE}};
+static const board_registers DREAMS_STATE = {dreams_write, {0x8000}, {&dreams_register}, {__LINE__, DREAMS_SOURCE}};
 
 static void dreams_save_state(PACKFILE *file, int) { board_state_save_registers(file, DREAMS_STATE); }
 static void dreams_load_state(PACKFILE *file, int) { board_state_load_registers(file, DREAMS_STATE); }

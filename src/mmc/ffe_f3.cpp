@@ -33,7 +33,7 @@ static int ffe_f3_init(void)
 }
 
 // The register, written back through the port on a load.
-static const board_registers FFE_F3_STATE = {ffe_f3_write, 1, {0x8000}, {&ffe_f3_register}, BOARD_STATE_UNGUARDED};
+static const board_registers FFE_F3_STATE = {ffe_f3_write, {0x8000}, {&ffe_f3_register}, BOARD_STATE_UNGUARDED};
 
 static void ffe_f3_save_state(PACKFILE *file, int) { board_state_save_registers(file, FFE_F3_STATE); }
 static void ffe_f3_load_state(PACKFILE *file, int) { board_state_load_registers(file, FFE_F3_STATE); }

@@ -34,7 +34,7 @@ static int gnrom_init(void)
 }
 
 // The register, written back through the port on a load.
-static const board_registers GNROM_STATE = {gnrom_write, 1, {0x8000}, {&gnrom_register}, {__LINE__, GNROM_SOURCE}};
+static const board_registers GNROM_STATE = {gnrom_write, {0x8000}, {&gnrom_register}, {__LINE__, GNROM_SOURCE}};
 
 static void gnrom_save_state(PACKFILE *file, int) { board_state_save_registers(file, GNROM_STATE); }
 static void gnrom_load_state(PACKFILE *file, int) { board_state_load_registers(file, GNROM_STATE); }

@@ -168,30 +168,28 @@ static int mmc1_init(void)
    return 0;
 }
 
-enum { MMC1_STATE_SIZE = 7 };
-
-static void mmc1_save_state(PACKFILE *file, int)
+// A saved shift state outside the port's range would let the next write
+// shift past the register; it is kept in range. The four registers are
+// applied in order, which restores the mirroring, the outer bank, both
+// programme windows and the pattern slots.
+static void mmc1_apply_state(void)
 {
-   const uint8_t bytes[MMC1_STATE_SIZE] = {
-      mmc1_last_register, mmc1_shift_value, mmc1_shift_count, mmc1_registers[0],
-      mmc1_registers[1],  mmc1_registers[2], mmc1_registers[3],
-   };
-   board_state_save(file, bytes, MMC1_STATE_SIZE, BOARD_STATE_UNGUARDED);
-}
-
-static void mmc1_load_state(PACKFILE *file, int)
-{
-   uint8_t bytes[MMC1_STATE_SIZE];
-   if (!board_state_load(file, bytes, MMC1_STATE_SIZE, BOARD_STATE_UNGUARDED))
-      return;
-   // A saved shift state outside the port's range would let the next write
-   // shift past the register; keep it in range.
-   mmc1_last_register = bytes[0] & 3;
-   mmc1_shift_value = bytes[1];
-   mmc1_shift_count = bytes[2] <= 4 ? bytes[2] : 0;
+   mmc1_last_register &= 3;
+   if (mmc1_shift_count > 4)
+      mmc1_shift_count = 0;
    for (int reg = 0; reg < 4; reg++)
-      mmc1_set_register(reg, bytes[3 + reg]);
+      mmc1_set_register(reg, mmc1_registers[reg]);
 }
+
+static const board_fields MMC1_STATE = {
+   {&mmc1_last_register, &mmc1_shift_value, &mmc1_shift_count, &mmc1_registers[0], &mmc1_registers[1],
+    &mmc1_registers[2], &mmc1_registers[3]},
+   mmc1_apply_state,
+   BOARD_STATE_UNGUARDED,
+};
+
+static void mmc1_save_state(PACKFILE *file, int) { board_state_save_fields(file, MMC1_STATE); }
+static void mmc1_load_state(PACKFILE *file, int) { board_state_load_fields(file, MMC1_STATE); }
 
 const mapper mmc_mmc1_mapper = {
    1, "MMC1", mmc1_init, mmc1_reset, "MMC1", mmc1_save_state, mmc1_load_state,

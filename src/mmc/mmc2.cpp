@@ -121,32 +121,25 @@ static int mmc4_init(void)
    return 0;
 }
 
-enum { MMC2_STATE_SIZE = 7 };
-
-static void mmc2_save_state(PACKFILE *file, int)
+// A latch is one bit; anything else would index past the registers.
+static void mmc2_apply_state(void)
 {
-   const uint8_t bytes[MMC2_STATE_SIZE] = {
-      mmc2_prg_register,     mmc2_latches[0],       mmc2_latches[1],       mmc2_chr_registers[0],
-      mmc2_chr_registers[1], mmc2_chr_registers[2], mmc2_chr_registers[3],
-   };
-   board_state_save(file, bytes, MMC2_STATE_SIZE, BOARD_STATE_UNGUARDED);
-}
-
-static void mmc2_load_state(PACKFILE *file, int)
-{
-   uint8_t bytes[MMC2_STATE_SIZE];
-   if (!board_state_load(file, bytes, MMC2_STATE_SIZE, BOARD_STATE_UNGUARDED))
-      return;
-   mmc2_prg_register = bytes[0];
-   // A latch is one bit; anything else would index past the registers.
-   mmc2_latches[0] = bytes[1] & 1;
-   mmc2_latches[1] = bytes[2] & 1;
-   for (int i = 0; i < 4; i++)
-      mmc2_chr_registers[i] = bytes[3 + i];
+   mmc2_latches[0] &= 1;
+   mmc2_latches[1] &= 1;
    mmc2_map_prg_register();
    mmc2_map_table(0);
    mmc2_map_table(1);
 }
+
+static const board_fields MMC2_STATE = {
+   {&mmc2_prg_register, &mmc2_latches[0], &mmc2_latches[1], &mmc2_chr_registers[0], &mmc2_chr_registers[1],
+    &mmc2_chr_registers[2], &mmc2_chr_registers[3]},
+   mmc2_apply_state,
+   BOARD_STATE_UNGUARDED,
+};
+
+static void mmc2_save_state(PACKFILE *file, int) { board_state_save_fields(file, MMC2_STATE); }
+static void mmc2_load_state(PACKFILE *file, int) { board_state_load_fields(file, MMC2_STATE); }
 
 const mapper mmc_mmc2_mapper = {
    9, "MMC2", mmc2_init, mmc2_reset, "MMC2", mmc2_save_state, mmc2_load_state,

@@ -165,38 +165,27 @@ static int mmc3_init(void)
    return 0;
 }
 
-enum { MMC3_STATE_SIZE = 14 };
-
-static void mmc3_save_state(PACKFILE *file, int)
+// Bank select and $A001 go through the port, so that the swap and inversion
+// bits take effect; then the second-last 8 KB bank, R6 and R7 and the
+// pattern banks are mapped again.
+static void mmc3_apply_state(void)
 {
-   const uint8_t bytes[MMC3_STATE_SIZE] = {
-      mmc3_bank_select, mmc3_a001_value,  mmc3_irq_counter, mmc3_irq_latch, mmc3_irq_disabled,
-      mmc3_counter_running, mmc3_banks[6], mmc3_banks[7],  mmc3_banks[0],  mmc3_banks[1],
-      mmc3_banks[2],        mmc3_banks[3], mmc3_banks[4],  mmc3_banks[5],
-   };
-   board_state_save(file, bytes, MMC3_STATE_SIZE, BOARD_STATE_UNGUARDED);
-}
-
-static void mmc3_load_state(PACKFILE *file, int)
-{
-   uint8_t bytes[MMC3_STATE_SIZE];
-   if (!board_state_load(file, bytes, MMC3_STATE_SIZE, BOARD_STATE_UNGUARDED))
-      return;
-   // Bank select and $A001 go through the port, so a changed swap or
-   // inversion bit takes effect at once, still with the previous banks.
-   mmc3_write(0x8000, bytes[0]);
-   mmc3_write(0xA001, bytes[1]);
-   mmc3_irq_counter = bytes[2];
-   mmc3_irq_latch = bytes[3];
-   mmc3_irq_disabled = bytes[4];
-   mmc3_counter_running = bytes[5];
-   mmc3_banks[6] = bytes[6];
-   mmc3_banks[7] = bytes[7];
-   for (int i = 0; i < 6; i++)
-      mmc3_banks[i] = bytes[8 + i];
+   mmc3_write(0x8000, mmc3_bank_select);
+   mmc3_write(0xA001, mmc3_a001_value);
    mmc3_map_prg();
    mmc3_update_chr();
 }
+
+static const board_fields MMC3_STATE = {
+   {&mmc3_bank_select, &mmc3_a001_value, &mmc3_irq_counter, &mmc3_irq_latch, &mmc3_irq_disabled,
+    &mmc3_counter_running, &mmc3_banks[6], &mmc3_banks[7], &mmc3_banks[0], &mmc3_banks[1], &mmc3_banks[2],
+    &mmc3_banks[3], &mmc3_banks[4], &mmc3_banks[5]},
+   mmc3_apply_state,
+   BOARD_STATE_UNGUARDED,
+};
+
+static void mmc3_save_state(PACKFILE *file, int) { board_state_save_fields(file, MMC3_STATE); }
+static void mmc3_load_state(PACKFILE *file, int) { board_state_load_fields(file, MMC3_STATE); }
 
 const mapper mmc_mmc3_mapper = {
    4, "MMC3", mmc3_init, mmc3_reset, "MMC3", mmc3_save_state, mmc3_load_state,

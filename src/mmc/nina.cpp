@@ -64,7 +64,7 @@ static int nina_init(void)
 
 // The three registers, written back through the ports on a load.
 static const board_registers NINA_STATE = {
-   nina_write, 3, {0x7FFD, 0x7FFE, 0x7FFF}, {&nina_prg_register, &nina_chr_registers[0], &nina_chr_registers[1]},
+   nina_write, {0x7FFD, 0x7FFE, 0x7FFF}, {&nina_prg_register, &nina_chr_registers[0], &nina_chr_registers[1]},
    {__LINE__, NINA_SOURCE}};
 
 static void nina_save_state(PACKFILE *file, int) { board_state_save_registers(file, NINA_STATE); }

@@ -18,7 +18,7 @@ uint8_t sunsoft4_control = 0;
 // cartridge started; until then the loader's mirroring stands.
 static bool sunsoft4_name_tables_applied = false;
 
-enum { SUNSOFT4_CONTROL_BITS = 0x13, SUNSOFT4_STATE_SIZE = 8 };
+enum { SUNSOFT4_CONTROL_BITS = 0x13 };
 
 static void sunsoft4_map_prg(void)
 {
@@ -125,31 +125,23 @@ static int sunsoft4_init(void)
    return 0;
 }
 
-static void sunsoft4_save_state(PACKFILE *file, int)
+static void sunsoft4_apply_state(void)
 {
-   const uint8_t bytes[SUNSOFT4_STATE_SIZE] = {
-      sunsoft4_prg,     sunsoft4_chr[0], sunsoft4_chr[1], sunsoft4_chr[2],
-      sunsoft4_chr[3], sunsoft4_control, sunsoft4_nt[0], sunsoft4_nt[1],
-   };
-   board_state_save(file, bytes, SUNSOFT4_STATE_SIZE, {__LINE__, SUNSOFT4_SOURCE});
-}
-
-static void sunsoft4_load_state(PACKFILE *file, int)
-{
-   uint8_t bytes[SUNSOFT4_STATE_SIZE];
-   if (!board_state_load(file, bytes, SUNSOFT4_STATE_SIZE, {__LINE__, SUNSOFT4_SOURCE}))
-      return;
-   sunsoft4_prg = bytes[0];
    sunsoft4_map_prg();
-   for (int n = 0; n < 4; n++) {
-      sunsoft4_chr[n] = bytes[1 + n];
+   for (int n = 0; n < 4; n++)
       sunsoft4_map_chr(n);
-   }
-   sunsoft4_control = bytes[5];
-   sunsoft4_nt[0] = bytes[6];
-   sunsoft4_nt[1] = bytes[7];
    sunsoft4_update_name_tables();
 }
+
+static const board_fields SUNSOFT4_STATE = {
+   {&sunsoft4_prg, &sunsoft4_chr[0], &sunsoft4_chr[1], &sunsoft4_chr[2], &sunsoft4_chr[3], &sunsoft4_control,
+    &sunsoft4_nt[0], &sunsoft4_nt[1]},
+   sunsoft4_apply_state,
+   {__LINE__, SUNSOFT4_SOURCE},
+};
+
+static void sunsoft4_save_state(PACKFILE *file, int) { board_state_save_fields(file, SUNSOFT4_STATE); }
+static void sunsoft4_load_state(PACKFILE *file, int) { board_state_load_fields(file, SUNSOFT4_STATE); }
 
 const mapper mmc_sunsoft4_mapper = {
    68, "Sunsoft mapper #4", sunsoft4_init, sunsoft4_reset, "SUNSOFT4", sunsoft4_save_state,

@@ -34,7 +34,7 @@ static int unrom_init(void)
 }
 
 // The register, written back through the port on a load.
-static const board_registers UNROM_STATE = {unrom_write, 1, {0x8000}, {&unrom_register}, {__LINE__, UNROM_SOURCE}};
+static const board_registers UNROM_STATE = {unrom_write, {0x8000}, {&unrom_register}, {__LINE__, UNROM_SOURCE}};
 
 static void unrom_save_state(PACKFILE *file, int) { board_state_save_registers(file, UNROM_STATE); }
 static void unrom_load_state(PACKFILE *file, int) { board_state_load_registers(file, UNROM_STATE); }

@@ -20,8 +20,6 @@ uint8_t vrc6_irq_latch = 0;
 uint8_t vrc6_irq_counter = 0;
 uint8_t vrc6_irq_control = 0;
 
-enum { VRC6_STATE_SIZE = 13 };
-
 void vrc6_update_prg(int which)
 {
    if (which == 0) {
@@ -137,29 +135,24 @@ static int vrc6v_init(void)
    return vrc6_start(1);
 }
 
-static void vrc6_save_state(PACKFILE *file, int)
+static void vrc6_apply_state(void)
 {
-   uint8_t bytes[VRC6_STATE_SIZE] = {vrc6_irq_counter, vrc6_irq_latch, vrc6_irq_control, vrc6_prg16, vrc6_prg8};
-   for (int n = 0; n < 8; n++)
-      bytes[5 + n] = vrc6_chr[n];
-   board_state_save(file, bytes, VRC6_STATE_SIZE, {__LINE__, VRC6_SOURCE});
-}
-
-static void vrc6_load_state(PACKFILE *file, int)
-{
-   uint8_t bytes[VRC6_STATE_SIZE];
-   if (!board_state_load(file, bytes, VRC6_STATE_SIZE, {__LINE__, VRC6_SOURCE}))
-      return;
-   vrc6_irq_counter = bytes[0];
-   vrc6_irq_latch = bytes[1];
-   vrc6_irq_control = bytes[2] & 3;
-   vrc6_prg16 = bytes[3];
-   vrc6_prg8 = bytes[4];
+   vrc6_irq_control &= 3;
    vrc6_update_prg(0);
    vrc6_update_prg(1);
    for (int n = 0; n < 8; n++)
-      vrc6_set_chr(n, bytes[5 + n]);
+      vrc6_set_chr(n, vrc6_chr[n]);
 }
+
+static const board_fields VRC6_STATE = {
+   {&vrc6_irq_counter, &vrc6_irq_latch, &vrc6_irq_control, &vrc6_prg16, &vrc6_prg8, &vrc6_chr[0], &vrc6_chr[1],
+    &vrc6_chr[2], &vrc6_chr[3], &vrc6_chr[4], &vrc6_chr[5], &vrc6_chr[6], &vrc6_chr[7]},
+   vrc6_apply_state,
+   {__LINE__, VRC6_SOURCE},
+};
+
+static void vrc6_save_state(PACKFILE *file, int) { board_state_save_fields(file, VRC6_STATE); }
+static void vrc6_load_state(PACKFILE *file, int) { board_state_load_fields(file, VRC6_STATE); }
 
 const mapper mmc_vrc6_mapper = {
    24, "Konami VRC6 + ExSound", vrc6_init, vrc6_reset, "VRC6", vrc6_save_state, vrc6_load_state,
