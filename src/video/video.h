@@ -105,8 +105,11 @@ int video_get_filter_list(void);
 int video_message_area_top(int width, int height);
 
 // ---------------------------------------------------------------- blitters
+// init places the picture (video_blit_x, video_blit_y) and allocates the
+// blitter's work buffers; it returns false when they could not be had, and
+// the blitter is then not selected. exit, when present, frees them.
 struct video_blitter {
-   void (*init)(BITMAP *src, BITMAP *dest);
+   bool (*init)(BITMAP *src, BITMAP *dest);
    void (*exit)(void);
    void (*blit)(BITMAP *src, BITMAP *dest, int x, int y);
 };
@@ -129,7 +132,7 @@ enum {
    BLITTER_COUNT = 13
 };
 
-// By id; a null entry is a blitter not built into this program.
+// By id.
 extern const video_blitter *const video_blitters[BLITTER_COUNT];
 extern const char *const video_blitter_names[BLITTER_COUNT];
 extern const video_blitter *video_current_blitter;

@@ -1,6 +1,25 @@
-// Blitters on memory bitmaps at all five depths: placement, pixels, the
-// automatic choice, the fallbacks of the selection and the size notice.
+// The blitter table and its selection (automatic choice, unknown ids, a
+// blitter whose work buffers cannot be had, the work buffers' lifetimes),
+// the normal and stretched blitters at all five depths, and the size notice.
+#include "malloc_failure.h"
 #include "video_support.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VIDEO_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VIDEO_TEST_ASAN 1
+#endif
+#endif
+
+#ifdef VIDEO_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#include <sanitizer/lsan_interface.h>
+static size_t video_test_heap_in_use(void) { return __sanitizer_get_current_allocated_bytes(); }
+#else
+#include <malloc.h>
+static size_t video_test_heap_in_use(void) { return mallinfo2().uordblks; }
+#endif
 
 TEST(VideoBlitter, AutomaticChoiceFollowsTheScreenSize)
 {
@@ -88,23 +107,80 @@ TEST(VideoBlitter, StretchedFollowsItsSettings)
    EXPECT_EQ(video_blit_y, -60);
 }
 
-TEST(VideoBlitter, UnknownAndMissingIdsFallBackToAutomatic)
+TEST(VideoBlitter, UnknownIdsFallBackToAutomatic)
 {
    VideoScreen screen(32, 640, 480, BLITTER_NORMAL);
    // An id outside the table is never kept.
    video_set_blitter(99);
    EXPECT_EQ(video_get_blitter(), BLITTER_AUTOMATIC);
-   ASSERT_NE(video_current_blitter, nullptr);
+   EXPECT_EQ(video_current_blitter, video_blitters[BLITTER_HQ2X]);
    video_set_blitter(-7);
    EXPECT_EQ(video_get_blitter(), BLITTER_AUTOMATIC);
-   // A blitter not in this build falls back the same way.
-   video_set_blitter(BLITTER_NTSC);
-   EXPECT_EQ(video_get_blitter(), BLITTER_AUTOMATIC);
-   EXPECT_EQ(video_current_blitter, &*video_blitters[BLITTER_STRETCHED]);
    // Automatic keeps -1 for the configuration.
    video_set_blitter(BLITTER_AUTOMATIC);
    EXPECT_EQ(video_get_blitter(), BLITTER_AUTOMATIC);
-   EXPECT_NE(video_current_blitter, nullptr);
+   EXPECT_EQ(video_current_blitter, video_blitters[BLITTER_HQ2X]);
+}
+
+TEST(VideoBlitter, EveryIdSelectsItsOwnRecord)
+{
+   VideoScreen screen(16, 1024, 960, BLITTER_NORMAL);
+   for (int id = 0; id < BLITTER_COUNT; id++) {
+      SCOPED_TRACE(video_blitter_names[id]);
+      ASSERT_NE(video_blitters[id], nullptr);
+      video_set_blitter(id);
+      EXPECT_EQ(video_get_blitter(), id);
+      EXPECT_EQ(video_current_blitter, video_blitters[id]);
+   }
+   // Two ids, one blitter.
+   EXPECT_EQ(video_blitters[BLITTER_SUPER_2XSCL]->init, video_blitters[BLITTER_ULTRA_2XSCL]->init);
+   EXPECT_EQ(video_blitters[BLITTER_SUPER_2XSCL]->blit, video_blitters[BLITTER_ULTRA_2XSCL]->blit);
+   EXPECT_EQ(video_blitters[BLITTER_SUPER_2XSCL]->exit, nullptr);
+}
+
+// A blitter whose work buffers cannot be had is not selected: the previous
+// one stays in force and draws; without a previous one, the plain copy.
+TEST(VideoBlitter, FailedWorkBufferLeavesThePreviousPicture)
+{
+   struct {
+      int id;
+      int successes; // allocations that succeed before the failing one
+   } cases[] = {
+      {BLITTER_HQ2X, 0}, {BLITTER_HQ3X, 1}, {BLITTER_HQ4X, 1}, {BLITTER_NTSC, 0}, {BLITTER_NTSC, 1},
+   };
+   for (auto c : cases) {
+      SCOPED_TRACE(std::string(video_blitter_names[c.id]) + ", allocation " + std::to_string(c.successes + 1));
+      VideoScreen screen(32, 1024, 960, BLITTER_2XSCL);
+      ::testing::internal::CaptureStdout();
+      test_fail_malloc_after(c.successes);
+      video_set_blitter(c.id);
+      test_malloc_normal();
+      const std::string out = ::testing::internal::GetCapturedStdout();
+      EXPECT_NE(out.find("Possible code fault"), std::string::npos) << out;
+      EXPECT_EQ(video_get_blitter(), BLITTER_2XSCL);
+      EXPECT_EQ(video_current_blitter, video_blitters[BLITTER_2XSCL]);
+      EXPECT_EQ(video_blit_x, 256);
+      EXPECT_EQ(video_blit_y, 240);
+
+      video_test_pattern(video_buffer);
+      ::testing::internal::CaptureStdout();
+      video_test_blit();
+      EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "no warning per frame";
+      const int corner = getpixel(video_buffer, 1, 1);
+      EXPECT_EQ(getpixel(video_screen_buffer, 256 + 3, 240 + 3), video_test_entry_color(corner));
+   }
+
+   // At start-up no blitter was in force before.
+   VideoScreen screen(32, 640, 480, BLITTER_NORMAL);
+   video_current_blitter = nullptr;
+   ::testing::internal::CaptureStdout();
+   test_fail_malloc_after(0);
+   video_set_blitter(BLITTER_HQ2X);
+   test_malloc_normal();
+   ::testing::internal::GetCapturedStdout();
+   EXPECT_EQ(video_get_blitter(), BLITTER_NORMAL);
+   EXPECT_EQ(video_current_blitter, video_blitters[BLITTER_NORMAL]);
+   EXPECT_EQ(video_blit_x, 192);
 }
 
 TEST(VideoBlitter, SelectionClearsTheScreenBuffer)
@@ -142,4 +218,37 @@ TEST(VideoBlitter, SizeNoticeRefusesSmallScreens)
       EXPECT_FALSE(video_blitter_size_ok(video_screen_buffer, 256, 480)) << "400 x 600 style: height short";
       EXPECT_TRUE(video_blitter_size_ok(video_screen_buffer, 512, 400));
    }
+}
+
+// ---------------------------------------------------------------- work buffers
+
+// Selecting every blitter in turn, with a frame drawn by each, and coming
+// back to the normal one leaves nothing allocated: each selection ends the
+// previous blitter's work buffers, and no frame allocates. (Also run with
+// the leak checker on in the sanitizer build.)
+TEST(VideoBlitterLeaks, EveryBlitterInTurnAndBack)
+{
+   for (int depth : {8, 16, 24, 32}) {
+      SCOPED_TRACE(depth);
+      VideoScreen screen(depth, 1024, 960, BLITTER_NORMAL);
+      video_test_pattern(video_buffer);
+      rom_is_loaded = 1;
+      auto round = [] {
+         for (int id = BLITTER_AUTOMATIC; id < BLITTER_COUNT; id++) {
+            video_set_blitter(id);
+            video_test_blit();
+            // Switching between blitters that own buffers.
+            video_set_blitter(BLITTER_HQ4X);
+            video_set_blitter(id);
+         }
+         video_set_blitter(BLITTER_NORMAL);
+      };
+      round(); // first uses (the enlargers' tables are static)
+      const size_t before = video_test_heap_in_use();
+      round();
+      EXPECT_EQ(video_test_heap_in_use(), before);
+   }
+#ifdef VIDEO_TEST_ASAN
+   EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }

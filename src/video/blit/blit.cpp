@@ -1,25 +1,29 @@
 // The blitter table, the selection of a blitter and the size test that the
 // enlarging blitters share.
 #include "core/log.h"
+#include "video/blit/2xscl.h"
+#include "video/blit/des.h"
+#include "video/blit/hq.h"
+#include "video/blit/interp.h"
+#include "video/blit/ntsc.h"
 #include "video/blit/std.h"
 #include "video/video.h"
 
-// In id order; the enlarging blitters that are not part of this build have
-// no record, and choosing one falls back as an unknown id does.
+// In id order.
 const video_blitter *const video_blitters[BLITTER_COUNT] = {
-   &blit_normal_record, // BLITTER_NORMAL
-   nullptr,             // BLITTER_DES
-   nullptr,             // BLITTER_INTERPOLATED_2X
-   nullptr,             // BLITTER_2XSCL
-   nullptr,             // BLITTER_DESII
-   nullptr,             // BLITTER_SUPER_2XSCL
-   nullptr,             // BLITTER_ULTRA_2XSCL
-   nullptr,             // BLITTER_HQ2X
-   nullptr,             // BLITTER_NTSC
-   nullptr,             // BLITTER_INTERPOLATED_3X
-   nullptr,             // BLITTER_HQ3X
-   nullptr,             // BLITTER_HQ4X
-   &blit_stretched_record, // BLITTER_STRETCHED
+   &blit_normal_record,          // BLITTER_NORMAL
+   &blit_des_record,             // BLITTER_DES
+   &blit_interpolated_2x_record, // BLITTER_INTERPOLATED_2X
+   &blit_2xscl_record,           // BLITTER_2XSCL
+   &blit_desii_record,           // BLITTER_DESII
+   &blit_super_2xscl_record,     // BLITTER_SUPER_2XSCL
+   &blit_ultra_2xscl_record,     // BLITTER_ULTRA_2XSCL
+   &blit_hq2x_record,            // BLITTER_HQ2X
+   &blit_ntsc_record,            // BLITTER_NTSC
+   &blit_interpolated_3x_record, // BLITTER_INTERPOLATED_3X
+   &blit_hq3x_record,            // BLITTER_HQ3X
+   &blit_hq4x_record,            // BLITTER_HQ4X
+   &blit_stretched_record,       // BLITTER_STRETCHED
 };
 
 const char *const video_blitter_names[BLITTER_COUNT] = {
@@ -55,25 +59,37 @@ int video_automatic_blitter(int width, int height)
 
 void video_set_blitter(int id)
 {
-   if (video_current_blitter && video_current_blitter->exit)
-      video_current_blitter->exit();
+   const video_blitter *previous = video_current_blitter;
+   const int previous_id = video_blitter_id;
+   if (previous && previous->exit)
+      previous->exit();
 
    // An id is checked before it is kept, so that an unknown one never
    // reaches the configuration: it falls back to the automatic choice.
-   if (id < BLITTER_AUTOMATIC || id >= BLITTER_COUNT || (id != BLITTER_AUTOMATIC && !video_blitters[id])) {
+   if (id < BLITTER_AUTOMATIC || id >= BLITTER_COUNT) {
       log_possible_fault(__LINE__, "video");
       id = BLITTER_AUTOMATIC;
    }
-   video_blitter_id = id;
 
    const int width = video_screen_buffer ? video_screen_buffer->w : SCREEN_W;
    const int height = video_screen_buffer ? video_screen_buffer->h : SCREEN_H;
    const int chosen = id == BLITTER_AUTOMATIC ? video_automatic_blitter(width, height) : id;
-   // The automatic choice takes the stretched picture while its enlarger is
-   // not part of this build.
-   video_current_blitter = video_blitters[chosen] ? video_blitters[chosen] : &blit_stretched_record;
+   if (video_blitters[chosen]->init(video_buffer, video_screen_buffer)) {
+      video_blitter_id = id;
+      video_current_blitter = video_blitters[chosen];
+   } else if (previous && previous->init(video_buffer, video_screen_buffer)) {
+      // The blitter could not have its work buffers (its init has said so):
+      // the picture stays as it was.
+      video_blitter_id = previous_id;
+      video_current_blitter = previous;
+   } else {
+      // Nothing was in force before (or it cannot be had again either): the
+      // plain copy, which needs nothing.
+      video_blitter_id = BLITTER_NORMAL;
+      video_current_blitter = &blit_normal_record;
+      video_current_blitter->init(video_buffer, video_screen_buffer);
+   }
 
-   video_current_blitter->init(video_buffer, video_screen_buffer);
    if (video_screen_buffer)
       clear_bitmap(video_screen_buffer);
 }

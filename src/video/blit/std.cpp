@@ -3,7 +3,7 @@
 // the screen's depth and clips at the edges.
 #include "video/blit/std.h"
 
-#include "core/log.h"
+#include "video/blit/common.h"
 
 static const char *const std_header = "include/blit/std";
 
@@ -11,44 +11,40 @@ static const char *const std_header = "include/blit/std";
 // converted into this bitmap of the screen's depth.
 static BITMAP *blit_stretch_buffer = nullptr;
 
-static void blit_require(BITMAP *src, BITMAP *dest, int line)
+bool blit_normal_init(BITMAP *src, BITMAP *dest)
 {
-   if (!src || !dest)
-      log_assertion_failed(line, std_header);
-}
-
-void blit_normal_init(BITMAP *src, BITMAP *dest)
-{
-   blit_require(src, dest, __LINE__);
+   blit_require(src, dest, __LINE__, std_header);
    video_blit_x = dest->w / 2 - src->w / 2;
    video_blit_y = dest->h / 2 - src->h / 2;
+   return true;
 }
 
 void blit_normal(BITMAP *src, BITMAP *dest, int x, int y)
 {
-   blit_require(src, dest, __LINE__);
+   blit_require(src, dest, __LINE__, std_header);
    blit(src, dest, 0, 0, x, y, src->w, src->h);
 }
 
-void blit_stretched_init(BITMAP *src, BITMAP *dest)
+bool blit_stretched_init(BITMAP *src, BITMAP *dest)
 {
-   blit_require(src, dest, __LINE__);
+   blit_require(src, dest, __LINE__, std_header);
    if (bitmap_color_depth(dest) != 8) {
       if (blit_stretch_buffer)
          destroy_bitmap(blit_stretch_buffer);
       blit_stretch_buffer = create_bitmap_ex(bitmap_color_depth(dest), src->w, src->h);
       if (!blit_stretch_buffer) {
          log_possible_fault(__LINE__, std_header);
-         return;
+         return false;
       }
    }
    video_blit_x = dest->w / 2 - video_stretch_width / 2;
    video_blit_y = dest->h / 2 - video_stretch_height / 2;
+   return true;
 }
 
 void blit_stretched(BITMAP *src, BITMAP *dest, int x, int y)
 {
-   blit_require(src, dest, __LINE__);
+   blit_require(src, dest, __LINE__, std_header);
    if (bitmap_color_depth(dest) == 8) {
       stretch_blit(src, dest, 0, 0, src->w, src->h, x, y, video_stretch_width, video_stretch_height);
       return;

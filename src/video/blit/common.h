@@ -1,0 +1,192 @@
+// What the blitters share: the argument check, the choice of the colour
+// depth once per pass, pixel writers and colour conversions for each depth,
+// the frame's rows with their outside neighbours, and the 3:1 palette blend.
+#pragma once
+
+#include <allegro.h>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "core/log.h"
+#include "video/video.h"
+
+// A null bitmap is a broken assumption, reported with the blitter's header.
+inline void blit_require(BITMAP *src, BITMAP *dest, int line, const char *header)
+{
+   if (!src || !dest)
+      log_assertion_failed(line, header);
+}
+
+// ---------------------------------------------------------------- depths
+
+// Pixel writing and colour conversion at one colour depth. The conversions
+// give what video_create_color, palette_color and Allegro's getr/getg/getb
+// give at that depth, without choosing the depth again for every pixel.
+template <int Depth> struct blit_depth {
+   static_assert(Depth == 8 || Depth == 15 || Depth == 16 || Depth == 24 || Depth == 32);
+
+   // Writes pixel value `value` at column x of the row whose address
+   // bmp_write_line returned.
+   static void put(uintptr_t line, int x, uint32_t value)
+   {
+      if constexpr (Depth == 8) {
+         ((uint8_t *)line)[x] = (uint8_t)value;
+      } else if constexpr (Depth == 15 || Depth == 16) {
+         ((uint16_t *)line)[x] = (uint16_t)value;
+      } else if constexpr (Depth == 24) {
+         uint8_t *p = (uint8_t *)line + 3 * x;
+         p[0] = (uint8_t)value;
+         p[1] = (uint8_t)(value >> 8);
+         p[2] = (uint8_t)(value >> 16);
+      } else {
+         ((uint32_t *)line)[x] = value;
+      }
+   }
+
+   // The pixel value for 8-bit components, as video_create_color makes it.
+   static uint32_t color(int red, int green, int blue)
+   {
+      if constexpr (Depth == 24)
+         return (uint32_t)((red << _rgb_r_shift_24) | (green << _rgb_g_shift_24) | (blue << _rgb_b_shift_24));
+      else if constexpr (Depth == 32)
+         return (uint32_t)((red << _rgb_r_shift_32) | (green << _rgb_g_shift_32) | (blue << _rgb_b_shift_32));
+      else
+         return rgb_table[(red >> 2) * 4096 + (green >> 2) * 64 + (blue >> 2)];
+   }
+
+   // The pixel value of palette entry `index`: the index itself at 8 bits.
+   static uint32_t entry(int index)
+   {
+      if constexpr (Depth == 8)
+         return (uint32_t)index;
+      else
+         return (uint32_t)palette_color[index];
+   }
+
+   // The 8-bit components of a pixel value, as Allegro's getr, getg, getb.
+   static int red(uint32_t c)
+   {
+      if constexpr (Depth == 8) return getr8((int)c);
+      else if constexpr (Depth == 15) return getr15((int)c);
+      else if constexpr (Depth == 16) return getr16((int)c);
+      else if constexpr (Depth == 24) return getr24((int)c);
+      else return getr32((int)c);
+   }
+   static int green(uint32_t c)
+   {
+      if constexpr (Depth == 8) return getg8((int)c);
+      else if constexpr (Depth == 15) return getg15((int)c);
+      else if constexpr (Depth == 16) return getg16((int)c);
+      else if constexpr (Depth == 24) return getg24((int)c);
+      else return getg32((int)c);
+   }
+   static int blue(uint32_t c)
+   {
+      if constexpr (Depth == 8) return getb8((int)c);
+      else if constexpr (Depth == 15) return getb15((int)c);
+      else if constexpr (Depth == 16) return getb16((int)c);
+      else if constexpr (Depth == 24) return getb24((int)c);
+      else return getb32((int)c);
+   }
+};
+
+// Calls draw(std::integral_constant<int, depth>) for the depth in use. Any
+// other depth (which video_init never lets happen) shows the possible-code
+// fault once for the pass and draws nothing.
+template <typename Draw> void blit_by_depth(int line, const char *header, Draw &&draw)
+{
+   switch (video_color_depth) {
+   case 8: draw(std::integral_constant<int, 8>()); break;
+   case 15: draw(std::integral_constant<int, 15>()); break;
+   case 16: draw(std::integral_constant<int, 16>()); break;
+   case 24: draw(std::integral_constant<int, 24>()); break;
+   case 32: draw(std::integral_constant<int, 32>()); break;
+   default: log_possible_fault(line, header); break;
+   }
+}
+
+// ---------------------------------------------------------------- the frame's rows
+
+// The widest frame the neighbourhood filters take: the frame buffer's.
+enum { BLIT_FRAME_MAX_WIDTH = 256 };
+
+// Walks the frame row by row, holding the rows above, at and below the
+// current one, each padded with index 0 on both sides; a row outside the
+// frame is all index 0. So every neighbour outside the frame reads as index
+// 0, and nothing is read from the margins around the frame (which the PPU
+// writes into): above[j], row[j] and below[j] are valid for j = -1 to width.
+class blit_rows {
+ public:
+   blit_rows(BITMAP *src, const char *header) : src_(src)
+   {
+      if (src->w > BLIT_FRAME_MAX_WIDTH)
+         log_assertion_failed(__LINE__, header);
+      std::memset(buffer_, 0, sizeof buffer_);
+      above = buffer_[0] + 1;
+      row = buffer_[1] + 1;
+      below = buffer_[2] + 1;
+      load(row, 0);
+      load(below, 1);
+   }
+
+   // Moves on to the next row.
+   void next()
+   {
+      uint8_t *oldest = above;
+      above = row;
+      row = below;
+      below = oldest;
+      load(below, ++y_ + 1);
+   }
+
+   uint8_t *above, *row, *below;
+
+ private:
+   void load(uint8_t *into, int y)
+   {
+      if (y >= 0 && y < src_->h)
+         std::memcpy(into, src_->line[y], (size_t)src_->w);
+      else
+         std::memset(into, 0, (size_t)src_->w);
+   }
+
+   BITMAP *src_;
+   int y_ = 0;
+   uint8_t buffer_[3][BLIT_FRAME_MAX_WIDTH + 2];
+};
+
+// ---------------------------------------------------------------- the 3:1 blend
+
+// The colour three parts palette entry e and one part entry n of the screen
+// palette, as the pixel value of video_create_color(3 e + n) per component
+// (6-bit components, so each sum lies in 0 to 252 and is not rescaled).
+// Built once per pass from video_palette; each blend is then a sum of two
+// table words and, at 8 to 16 bits, one colour table read.
+template <int Depth> class blit_blend_table {
+ public:
+   blit_blend_table()
+   {
+      for (int i = 0; i < 256; i++) {
+         const RGB &c = video_palette[i];
+         if constexpr (Depth >= 24)
+            // The components' sums stay below 256, so they never carry into
+            // each other inside the pixel value.
+            base_[i] = blit_depth<Depth>::color(c.r, c.g, c.b);
+         else
+            base_[i] = (uint32_t)(c.r << 16 | c.g << 8 | c.b);
+      }
+   }
+
+   uint32_t blend_3_1(int e, int n) const
+   {
+      const uint32_t sum = 3 * base_[e] + base_[n];
+      if constexpr (Depth >= 24)
+         return sum;
+      else
+         return rgb_table[((sum >> 18) & 63) * 4096 + ((sum >> 10) & 63) * 64 + ((sum >> 2) & 63)];
+   }
+
+ private:
+   uint32_t base_[256];
+};
