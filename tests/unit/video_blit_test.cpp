@@ -13,8 +13,9 @@
 #endif
 
 #ifdef VIDEO_TEST_ASAN
-#include <sanitizer/allocator_interface.h>
 #include <sanitizer/lsan_interface.h>
+// The sanitizer runtime's count (GCC ships no header that declares it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 static size_t video_test_heap_in_use(void) { return __sanitizer_get_current_allocated_bytes(); }
 #else
 #include <malloc.h>

@@ -19,7 +19,7 @@ bool blit_2xscl_init(BITMAP *src, BITMAP *dest)
 
 template <int Depth, bool Super> static void scl_draw(BITMAP *src, BITMAP *dest, int x, int y)
 {
-   using px = blit_depth<Depth>;
+   const blit_depth<Depth> px;
    const blit_blend_table<Depth> blend;
    blit_rows rows(src, scl_header);
    for (int i = 0; i < src->h; i++, rows.next()) {
@@ -34,13 +34,13 @@ template <int Depth, bool Super> static void scl_draw(BITMAP *src, BITMAP *dest,
             left_keep = blend.blend_3_1(e, d);
             right_keep = blend.blend_3_1(e, f);
          } else {
-            left_keep = right_keep = px::entry(e);
+            left_keep = right_keep = px.entry(e);
          }
          const int dx = x + 2 * j;
-         px::put(top, dx, rule & 1 ? px::entry(d) : left_keep);
-         px::put(top, dx + 1, rule & 2 ? px::entry(f) : right_keep);
-         px::put(bottom, dx, rule & 4 ? px::entry(d) : left_keep);
-         px::put(bottom, dx + 1, rule & 8 ? px::entry(f) : right_keep);
+         px.put(top, dx, rule & 1 ? px.entry(d) : left_keep);
+         px.put(top, dx + 1, rule & 2 ? px.entry(f) : right_keep);
+         px.put(bottom, dx, rule & 4 ? px.entry(d) : left_keep);
+         px.put(bottom, dx + 1, rule & 8 ? px.entry(f) : right_keep);
       }
       bmp_unwrite_line(dest);
    }

@@ -20,11 +20,29 @@ inline void blit_require(BITMAP *src, BITMAP *dest, int line, const char *header
 
 // ---------------------------------------------------------------- depths
 
-// Pixel writing and colour conversion at one colour depth. The conversions
-// give what video_create_color, palette_color and Allegro's getr/getg/getb
-// give at that depth, without choosing the depth again for every pixel.
-template <int Depth> struct blit_depth {
+// Pixel writing and colour conversion at one colour depth, made once per
+// pass. The conversions give what video_create_color, palette_color and
+// Allegro's getr/getg/getb give at that depth, without choosing the depth
+// again for every pixel; the colour shifts are read once.
+template <int Depth> class blit_depth {
    static_assert(Depth == 8 || Depth == 15 || Depth == 16 || Depth == 24 || Depth == 32);
+
+ public:
+   blit_depth()
+      : r_(Depth == 15   ? _rgb_r_shift_15
+           : Depth == 16 ? _rgb_r_shift_16
+           : Depth == 24 ? _rgb_r_shift_24
+                         : _rgb_r_shift_32),
+        g_(Depth == 15   ? _rgb_g_shift_15
+           : Depth == 16 ? _rgb_g_shift_16
+           : Depth == 24 ? _rgb_g_shift_24
+                         : _rgb_g_shift_32),
+        b_(Depth == 15   ? _rgb_b_shift_15
+           : Depth == 16 ? _rgb_b_shift_16
+           : Depth == 24 ? _rgb_b_shift_24
+                         : _rgb_b_shift_32)
+   {
+   }
 
    // Writes pixel value `value` at column x of the row whose address
    // bmp_write_line returned.
@@ -45,12 +63,10 @@ template <int Depth> struct blit_depth {
    }
 
    // The pixel value for 8-bit components, as video_create_color makes it.
-   static uint32_t color(int red, int green, int blue)
+   uint32_t color(int red, int green, int blue) const
    {
-      if constexpr (Depth == 24)
-         return (uint32_t)((red << _rgb_r_shift_24) | (green << _rgb_g_shift_24) | (blue << _rgb_b_shift_24));
-      else if constexpr (Depth == 32)
-         return (uint32_t)((red << _rgb_r_shift_32) | (green << _rgb_g_shift_32) | (blue << _rgb_b_shift_32));
+      if constexpr (Depth >= 24)
+         return (uint32_t)(red << r_ | green << g_ | blue << b_);
       else
          return rgb_table[(red >> 2) * 4096 + (green >> 2) * 64 + (blue >> 2)];
    }
@@ -65,30 +81,32 @@ template <int Depth> struct blit_depth {
    }
 
    // The 8-bit components of a pixel value, as Allegro's getr, getg, getb.
-   static int red(uint32_t c)
+   int red(uint32_t c) const
    {
-      if constexpr (Depth == 8) return getr8((int)c);
-      else if constexpr (Depth == 15) return getr15((int)c);
-      else if constexpr (Depth == 16) return getr16((int)c);
-      else if constexpr (Depth == 24) return getr24((int)c);
-      else return getr32((int)c);
+      if constexpr (Depth == 8) return _rgb_scale_6[_current_palette[c].r];
+      else if constexpr (Depth >= 24) return (int)(c >> r_) & 0xFF;
+      else return _rgb_scale_5[(c >> r_) & 0x1F];
    }
-   static int green(uint32_t c)
+   int green(uint32_t c) const
    {
-      if constexpr (Depth == 8) return getg8((int)c);
-      else if constexpr (Depth == 15) return getg15((int)c);
-      else if constexpr (Depth == 16) return getg16((int)c);
-      else if constexpr (Depth == 24) return getg24((int)c);
-      else return getg32((int)c);
+      if constexpr (Depth == 8) return _rgb_scale_6[_current_palette[c].g];
+      else if constexpr (Depth >= 24) return (int)(c >> g_) & 0xFF;
+      else if constexpr (Depth == 16) return _rgb_scale_6[(c >> g_) & 0x3F];
+      else return _rgb_scale_5[(c >> g_) & 0x1F];
    }
-   static int blue(uint32_t c)
+   int blue(uint32_t c) const
    {
-      if constexpr (Depth == 8) return getb8((int)c);
-      else if constexpr (Depth == 15) return getb15((int)c);
-      else if constexpr (Depth == 16) return getb16((int)c);
-      else if constexpr (Depth == 24) return getb24((int)c);
-      else return getb32((int)c);
+      if constexpr (Depth == 8) return _rgb_scale_6[_current_palette[c].b];
+      else if constexpr (Depth >= 24) return (int)(c >> b_) & 0xFF;
+      else return _rgb_scale_5[(c >> b_) & 0x1F];
    }
+
+   // At 24 and 32 bits: the pixel value of a 0x00RRGGBB colour is that
+   // colour itself (the usual order of the components).
+   bool plain_order() const { return Depth >= 24 && r_ == 16 && g_ == 8 && b_ == 0; }
+
+ private:
+   const int r_, g_, b_;
 };
 
 // Calls draw(std::integral_constant<int, depth>) for the depth in use. Any
@@ -167,12 +185,13 @@ template <int Depth> class blit_blend_table {
  public:
    blit_blend_table()
    {
+      const blit_depth<Depth> px;
       for (int i = 0; i < 256; i++) {
          const RGB &c = video_palette[i];
          if constexpr (Depth >= 24)
             // The components' sums stay below 256, so they never carry into
             // each other inside the pixel value.
-            base_[i] = blit_depth<Depth>::color(c.r, c.g, c.b);
+            base_[i] = px.color(c.r, c.g, c.b);
          else
             base_[i] = (uint32_t)(c.r << 16 | c.g << 8 | c.b);
       }

@@ -36,7 +36,7 @@ static void des_components(uint32_t out[256])
 
 template <int Depth> static void des_draw(BITMAP *src, BITMAP *dest, int x, int y)
 {
-   using px = blit_depth<Depth>;
+   const blit_depth<Depth> px;
    uint32_t components[256];
    des_components(components);
    blit_rows rows(src, des_header);
@@ -46,23 +46,22 @@ template <int Depth> static void des_draw(BITMAP *src, BITMAP *dest, int x, int 
          int sub[4];
          blit_scale2x(rows.above[j], rows.row[j - 1], rows.row[j], rows.row[j + 1], rows.below[j], sub);
          const uint32_t sum = components[sub[0]] + components[sub[1]] + components[sub[2]] + components[sub[3]];
-         px::put(line, x + j, px::color((int)(sum >> 20) / 4, (int)((sum >> 10) & 1023) / 4, (int)(sum & 1023) / 4));
+         px.put(line, x + j, px.color((int)(sum >> 20) / 4, (int)((sum >> 10) & 1023) / 4, (int)(sum & 1023) / 4));
       }
       bmp_unwrite_line(dest);
    }
 }
 
 // Three parts s and one part t, per 8-bit component of the two pixel values.
-template <int Depth> static uint32_t des_mix(uint32_t s, uint32_t t)
+template <int Depth> static uint32_t des_mix(const blit_depth<Depth> &px, uint32_t s, uint32_t t)
 {
-   using px = blit_depth<Depth>;
-   return px::color((3 * px::red(s) + px::red(t)) / 4, (3 * px::green(s) + px::green(t)) / 4,
-                    (3 * px::blue(s) + px::blue(t)) / 4);
+   return px.color((3 * px.red(s) + px.red(t)) / 4, (3 * px.green(s) + px.green(t)) / 4,
+                    (3 * px.blue(s) + px.blue(t)) / 4);
 }
 
 template <int Depth> static void desii_draw(BITMAP *src, BITMAP *dest, int x, int y)
 {
-   using px = blit_depth<Depth>;
+   const blit_depth<Depth> px;
    const blit_blend_table<Depth> blend;
    blit_rows rows(src, des_header);
    for (int i = 0; i < src->h; i++, rows.next()) {
@@ -73,10 +72,10 @@ template <int Depth> static void desii_draw(BITMAP *src, BITMAP *dest, int x, in
          int sub[4];
          blit_scale2x(rows.above[j], rows.row[j - 1], e, f, h, sub);
          const int dx = x + 2 * j;
-         px::put(top, dx, des_mix<Depth>(px::entry(sub[0]), px::entry(e)));
-         px::put(top, dx + 1, des_mix<Depth>(px::entry(sub[1]), blend.blend_3_1(e, f)));
-         px::put(bottom, dx, des_mix<Depth>(px::entry(sub[2]), blend.blend_3_1(e, h)));
-         px::put(bottom, dx + 1, des_mix<Depth>(px::entry(sub[3]), blend.blend_3_1(e, below_right)));
+         px.put(top, dx, des_mix(px, px.entry(sub[0]), px.entry(e)));
+         px.put(top, dx + 1, des_mix(px, px.entry(sub[1]), blend.blend_3_1(e, f)));
+         px.put(bottom, dx, des_mix(px, px.entry(sub[2]), blend.blend_3_1(e, h)));
+         px.put(bottom, dx + 1, des_mix(px, px.entry(sub[3]), blend.blend_3_1(e, below_right)));
       }
       bmp_unwrite_line(dest);
    }

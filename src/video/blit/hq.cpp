@@ -4,6 +4,7 @@
 #include "video/blit/hq.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "hq/hq.h"
 #include "video/blit/common.h"
@@ -74,12 +75,19 @@ static void hq_convert(BITMAP *src)
 
 template <int Depth> static void hq_write(BITMAP *dest, int x, int y, int width, int height)
 {
-   using px = blit_depth<Depth>;
+   const blit_depth<Depth> px;
    const uint32_t *in = hq_enlarged;
-   for (int i = 0; i < height; i++) {
+   for (int i = 0; i < height; i++, in += width) {
       const uintptr_t line = bmp_write_line(dest, y + i);
-      for (int j = 0; j < width; j++, in++)
-         px::put(line, x + j, px::color((int)(*in >> 16) & 0xFF, (int)(*in >> 8) & 0xFF, (int)*in & 0xFF));
+      if constexpr (Depth == 32) {
+         if (px.plain_order()) {
+            std::memcpy((uint32_t *)line + x, in, (size_t)width * sizeof *in);
+            bmp_unwrite_line(dest);
+            continue;
+         }
+      }
+      for (int j = 0; j < width; j++)
+         px.put(line, x + j, px.color((int)(in[j] >> 16) & 0xFF, (int)(in[j] >> 8) & 0xFF, (int)in[j] & 0xFF));
       bmp_unwrite_line(dest);
    }
 }

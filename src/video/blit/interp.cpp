@@ -25,7 +25,7 @@ bool blit_interpolated_3x_init(BITMAP *src, BITMAP *dest)
 
 template <int Depth> static void interp_2x_draw(BITMAP *src, BITMAP *dest, int x, int y)
 {
-   using px = blit_depth<Depth>;
+   const blit_depth<Depth> px;
    const blit_blend_table<Depth> blend;
    blit_rows rows(src, interp_header);
    for (int i = 0; i < src->h; i++, rows.next()) {
@@ -34,10 +34,10 @@ template <int Depth> static void interp_2x_draw(BITMAP *src, BITMAP *dest, int x
       for (int j = 0; j < src->w; j++) {
          const int e = rows.row[j];
          const int dx = x + 2 * j;
-         px::put(top, dx, px::entry(e));
-         px::put(top, dx + 1, blend.blend_3_1(e, rows.row[j + 1]));
-         px::put(bottom, dx, blend.blend_3_1(e, rows.below[j]));
-         px::put(bottom, dx + 1, blend.blend_3_1(e, rows.below[j + 1]));
+         px.put(top, dx, px.entry(e));
+         px.put(top, dx + 1, blend.blend_3_1(e, rows.row[j + 1]));
+         px.put(bottom, dx, blend.blend_3_1(e, rows.below[j]));
+         px.put(bottom, dx + 1, blend.blend_3_1(e, rows.below[j + 1]));
       }
       bmp_unwrite_line(dest);
    }
@@ -45,7 +45,7 @@ template <int Depth> static void interp_2x_draw(BITMAP *src, BITMAP *dest, int x
 
 template <int Depth> static void interp_3x_draw(BITMAP *src, BITMAP *dest, int x, int y)
 {
-   using px = blit_depth<Depth>;
+   const blit_depth<Depth> px;
    const blit_blend_table<Depth> blend;
    blit_rows rows(src, interp_header);
    for (int i = 0; i < src->h; i++, rows.next()) {
@@ -58,8 +58,8 @@ template <int Depth> static void interp_3x_draw(BITMAP *src, BITMAP *dest, int x
          const int dx = x + 3 * j;
          for (int r = 0; r < 3; r++)
             for (int c = 0; c < 3; c++)
-               px::put(lines[r], dx + c,
-                       r == 1 && c == 1 ? px::entry(e) : blend.blend_3_1(e, toward[r][j + c - 1]));
+               px.put(lines[r], dx + c,
+                       r == 1 && c == 1 ? px.entry(e) : blend.blend_3_1(e, toward[r][j + c - 1]));
       }
       bmp_unwrite_line(dest);
    }

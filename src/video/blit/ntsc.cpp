@@ -73,15 +73,16 @@ static uint32_t ntsc_mean(uint32_t a, uint32_t b)
    return ((a >> 1) & 0x7F7F7F) + ((b >> 1) & 0x7F7F7F) + (a & b & 0x010101);
 }
 
-template <int Depth> static void ntsc_write_row(uintptr_t line, int x, const uint32_t *colors, int count)
+template <int Depth>
+static void ntsc_write_row(const blit_depth<Depth> &px, uintptr_t line, int x, const uint32_t *colors, int count)
 {
-   using px = blit_depth<Depth>;
    for (int j = 0; j < count; j++)
-      px::put(line, x + j, px::color((int)(colors[j] >> 16), (int)(colors[j] >> 8) & 0xFF, (int)colors[j] & 0xFF));
+      px.put(line, x + j, px.color((int)(colors[j] >> 16), (int)(colors[j] >> 8) & 0xFF, (int)colors[j] & 0xFF));
 }
 
 template <int Depth> static void ntsc_write(BITMAP *dest, int x, int y)
 {
+   const blit_depth<Depth> px;
    uint32_t row[NTSC_OUT_WIDTH], between[NTSC_OUT_WIDTH];
    for (int i = 0; i < NTSC_OUT_ROWS; i++) {
       const uint16_t *in = blit_ntsc_rows + i * NTSC_OUT_WIDTH;
@@ -90,8 +91,8 @@ template <int Depth> static void ntsc_write(BITMAP *dest, int x, int y)
          row[j] = ntsc_widen(in[j]);
          between[j] = ntsc_mean(row[j], ntsc_widen(next[j]));
       }
-      ntsc_write_row<Depth>(bmp_write_line(dest, y + 2 * i), x, row, NTSC_OUT_WIDTH);
-      ntsc_write_row<Depth>(bmp_write_line(dest, y + 2 * i + 1), x, between, NTSC_OUT_WIDTH);
+      ntsc_write_row(px, bmp_write_line(dest, y + 2 * i), x, row, NTSC_OUT_WIDTH);
+      ntsc_write_row(px, bmp_write_line(dest, y + 2 * i + 1), x, between, NTSC_OUT_WIDTH);
       bmp_unwrite_line(dest);
    }
 }
