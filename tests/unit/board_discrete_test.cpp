@@ -52,7 +52,7 @@ TEST_F(DiscreteTest, LatchSelectsBanks)
       EXPECT_EQ(prg(0xA000), c.prg[1]);
       EXPECT_EQ(prg(0xC000), c.prg[2]);
       EXPECT_EQ(prg(0xE000), c.prg[3]);
-      EXPECT_EQ(chr_all(), c.chr);
+      EXPECT_EQ(list(chr), c.chr);
    }
 }
 
@@ -81,7 +81,7 @@ TEST_F(DiscreteTest, StartUpBanks)
       EXPECT_EQ(prg(0xA000), c.prg[1]);
       EXPECT_EQ(prg(0xC000), c.prg[2]);
       EXPECT_EQ(prg(0xE000), c.prg[3]);
-      EXPECT_EQ(chr_all(), c.chr);
+      EXPECT_EQ(list(chr), c.chr);
    }
 }
 
@@ -124,7 +124,7 @@ TEST_F(DiscreteTest, UnromAndAoromShowPatternRamEvenWithCharacterRom)
       SCOPED_TRACE(number);
       ASSERT_EQ(start(number, 4, 1), 0);
       EXPECT_EQ(mmc_uses_chr_ram(), 1);
-      EXPECT_EQ(chr_all(), "-1 -1 -1 -1 -1 -1 -1 -1");
+      EXPECT_EQ(list(chr), "-1 -1 -1 -1 -1 -1 -1 -1");
       EXPECT_EQ(ppu_pattern_read[3], ppu_pattern_ram + 3 * 0x400);
    }
 }
@@ -191,20 +191,19 @@ TEST_F(DiscreteTest, StateRoundTrip)
       ASSERT_EQ(start(c.number, c.prg_banks, c.chr_banks), 0);
       poke(c.address, c.value);
       const int banks[4] = {prg(0x8000), prg(0xA000), prg(0xC000), prg(0xE000)};
-      const std::string patterns = chr_all();
+      const std::string patterns = list(chr);
       const std::string tables = name_tables();
-      std::string path = state_path();
-      save_board(path);
+      ASSERT_TRUE(save_board());
       poke(c.address, 0x00);
       poke(c.address, 0xFF);
       mmc_reset();
-      load_board(path);
+      EXPECT_TRUE(load_board());
       EXPECT_EQ(*c.reg, c.value);
       EXPECT_EQ(prg(0x8000), banks[0]);
       EXPECT_EQ(prg(0xA000), banks[1]);
       EXPECT_EQ(prg(0xC000), banks[2]);
       EXPECT_EQ(prg(0xE000), banks[3]);
-      EXPECT_EQ(chr_all(), patterns);
+      EXPECT_EQ(list(chr), patterns);
       EXPECT_EQ(name_tables(), tables);
    }
 
@@ -212,17 +211,16 @@ TEST_F(DiscreteTest, StateRoundTrip)
    poke(0x7FFD, 3);
    poke(0x7FFE, 2);
    poke(0x7FFF, 1);
-   std::string path = state_path();
-   save_board(path);
+   ASSERT_TRUE(save_board());
    poke(0x8000, 0);
    poke(0x7FFE, 0);
    mmc_reset();
-   load_board(path);
+   EXPECT_TRUE(load_board());
    EXPECT_EQ(nina_prg_register, 3);
    EXPECT_EQ(nina_chr_registers[0], 2);
    EXPECT_EQ(nina_chr_registers[1], 1);
    EXPECT_EQ(prg(0x8000), 12);
-   EXPECT_EQ(chr_all(), "8 9 10 11 4 5 6 7");
+   EXPECT_EQ(list(chr), "8 9 10 11 4 5 6 7");
 }
 
 TEST_F(DiscreteTest, StateOperationsWithoutAFileEndTheProgram)

@@ -25,7 +25,7 @@ TEST_F(Mmc1Test, StartsIn16KModeWithTheLastBankFixedAndOneScreenA)
    EXPECT_EQ(prg(0xFFFF), 15);
    EXPECT_EQ(ppu_get_mirroring(), PPU_MIRRORING_ONE_SCREEN_A);
    EXPECT_EQ(name_tables(), "AAAA");
-   EXPECT_EQ(chr_all(), "0 1 2 3 4 5 6 7");
+   EXPECT_EQ(list(chr), "0 1 2 3 4 5 6 7");
 }
 
 TEST_F(Mmc1Test, SerialControlWriteSelects32KModeAndVerticalMirroring)
@@ -109,15 +109,15 @@ TEST_F(Mmc1Test, PatternBanksIn4KAnd8KModes)
    ASSERT_EQ(start(1, 2, 8), 0); // 64 KB of character ROM: 16 banks of 4 KB
    serial(0xA000, 5);
    // 8 KB mode: CHR0 & $FE, i.e. 4 KB banks 4 and 5.
-   EXPECT_EQ(chr_all(), "16 17 18 19 20 21 22 23");
+   EXPECT_EQ(list(chr), "16 17 18 19 20 21 22 23");
    serial(0xC000, 9); // CHR1 does nothing in 8 KB mode
-   EXPECT_EQ(chr_all(), "16 17 18 19 20 21 22 23");
+   EXPECT_EQ(list(chr), "16 17 18 19 20 21 22 23");
    serial(0x8000, 0x1C); // 4 KB mode: both registers apply at once
-   EXPECT_EQ(chr_all(), "20 21 22 23 36 37 38 39");
+   EXPECT_EQ(list(chr), "20 21 22 23 36 37 38 39");
    serial(0xC000, 2);
-   EXPECT_EQ(chr_all(), "20 21 22 23 8 9 10 11");
+   EXPECT_EQ(list(chr), "20 21 22 23 8 9 10 11");
    serial(0xA000, 7);
-   EXPECT_EQ(chr_all(), "28 29 30 31 8 9 10 11");
+   EXPECT_EQ(list(chr), "28 29 30 31 8 9 10 11");
 }
 
 TEST_F(Mmc1Test, OuterBankOfA512KCartridge)
@@ -171,16 +171,15 @@ TEST_F(Mmc1Test, StateSavedMidSequenceResumesAfterLoading)
    serial(0xE000, 2);
    poke(0xE000, 1);
    poke(0xE000, 0); // two bits of a PRG sequence collected
-   std::string path = state_path();
-   save_board(path);
-   const std::string banks = chr_all();
+   ASSERT_TRUE(save_board());
+   const std::string banks = list(chr);
 
    // Scramble everything, then reset as the state reader does.
    serial(0x8000, 0x0C);
    serial(0xA000, 9);
    mmc_reset();
    poke(0x8000, 1);
-   load_board(path);
+   EXPECT_TRUE(load_board());
 
    EXPECT_EQ(mmc1_registers[MMC1_CONTROL], 0x1E);
    EXPECT_EQ(mmc1_registers[MMC1_CHR0], 3);
@@ -189,7 +188,7 @@ TEST_F(Mmc1Test, StateSavedMidSequenceResumesAfterLoading)
    EXPECT_EQ(ppu_get_mirroring(), PPU_MIRRORING_VERTICAL);
    EXPECT_EQ(prg(0x8000), 4);
    EXPECT_EQ(prg(0xC000), 14);
-   EXPECT_EQ(chr_all(), banks);
+   EXPECT_EQ(list(chr), banks);
    // Three more bits complete the sequence: 1, 0 then 1, 1, 0 = %01101.
    poke(0xE000, 1);
    poke(0xE000, 1);
@@ -203,9 +202,8 @@ TEST_F(Mmc1Test, StateChunkHoldsShiftStateThenRegisters)
    ASSERT_EQ(start(1, 8, 8), 0);
    serial(0xC000, 6);
    poke(0xA000, 1);
-   std::string path = state_path();
-   save_board(path);
-   PACKFILE *file = pack_fopen(path.c_str(), F_READ);
+   ASSERT_TRUE(save_board());
+   PACKFILE *file = pack_fopen(state_path().c_str(), F_READ);
    ASSERT_NE(file, nullptr);
    PACKFILE *section = pack_fopen_chunk(file, 0);
    ASSERT_NE(section, nullptr);

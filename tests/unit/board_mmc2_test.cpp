@@ -22,7 +22,7 @@ TEST_F(Mmc2Test, Mmc2ProgrammeLayoutOn128K)
    for (int address : {0x8000, 0x9FFF}) {
       poke(address, 0x0A);
       EXPECT_EQ(prg(0x8000), 5);
-      EXPECT_EQ(chr_all(), "0 1 2 3 0 1 2 3");
+      EXPECT_EQ(list(chr), "0 1 2 3 0 1 2 3");
    }
    EXPECT_EQ(cpu_write_handlers[0x9800 >> 11], cpu_write_mapped);
    EXPECT_EQ(cpu_write_handlers[0xA000 >> 11], mmc2_write);
@@ -55,14 +55,14 @@ TEST_F(Mmc2Test, SamePrgValueRemapsNothing)
 TEST_F(Mmc2Test, RegistersOfTheSelectedLatchMapAtOnce)
 {
    ASSERT_EQ(start(9, 8, 16), 0); // 32 banks of 4 KB
-   EXPECT_EQ(chr_all(), "0 1 2 3 0 1 2 3");
+   EXPECT_EQ(list(chr), "0 1 2 3 0 1 2 3");
    poke(0xC000, 3);
    poke(0xE000, 5);
-   EXPECT_EQ(chr_all(), "12 13 14 15 20 21 22 23");
+   EXPECT_EQ(list(chr), "12 13 14 15 20 21 22 23");
    // Latch-0 registers wait for their latch.
    poke(0xB000, 7);
    poke(0xD000, 9);
-   EXPECT_EQ(chr_all(), "12 13 14 15 20 21 22 23");
+   EXPECT_EQ(list(chr), "12 13 14 15 20 21 22 23");
 }
 
 TEST_F(Mmc2Test, TileFdAndFeFlipTheLatchOfTheirTable)
@@ -72,26 +72,26 @@ TEST_F(Mmc2Test, TileFdAndFeFlipTheLatchOfTheirTable)
    poke(0xC000, 2);
    poke(0xD000, 3);
    poke(0xE000, 4);
-   EXPECT_EQ(chr_all(), "8 9 10 11 16 17 18 19");
+   EXPECT_EQ(list(chr), "8 9 10 11 16 17 18 19");
 
    mmc_chr_latch_hook(0x1FD0);
    EXPECT_EQ(mmc2_latches[1], 0);
-   EXPECT_EQ(chr_all(), "8 9 10 11 12 13 14 15");
+   EXPECT_EQ(list(chr), "8 9 10 11 12 13 14 15");
    // Fetching $FD again maps nothing.
    ppu_pattern_page[4] = 3;
    mmc_chr_latch_hook(0x1FDF);
    EXPECT_EQ(ppu_pattern_page[4], 3);
    mmc_chr_latch_hook(0x1FE8);
-   EXPECT_EQ(chr_all(), "8 9 10 11 16 17 18 19");
+   EXPECT_EQ(list(chr), "8 9 10 11 16 17 18 19");
 
    mmc_chr_latch_hook(0x0FD5);
-   EXPECT_EQ(chr_all(), "4 5 6 7 16 17 18 19");
+   EXPECT_EQ(list(chr), "4 5 6 7 16 17 18 19");
    // Other tiles and name-table addresses leave the latches alone.
    for (int address : {0x0FC0, 0x0FE0 - 0x100, 0x2FD0, 0x3FE0, 0x1FF0})
       mmc_chr_latch_hook(address);
    EXPECT_EQ(mmc2_latches[0], 0);
    EXPECT_EQ(mmc2_latches[1], 1);
-   EXPECT_EQ(chr_all(), "4 5 6 7 16 17 18 19");
+   EXPECT_EQ(list(chr), "4 5 6 7 16 17 18 19");
 }
 
 TEST_F(Mmc2Test, MirroringFromF000)
@@ -125,17 +125,16 @@ TEST_F(Mmc2Test, StateRoundTripOnBothBoards)
       poke(0xD000, 3);
       poke(0xE000, 4);
       mmc_chr_latch_hook(0x0FD0);
-      const std::string banks = chr_all();
+      const std::string banks = list(chr);
       const int low = prg(0x8000);
-      std::string path = state_path();
-      save_board(path);
+      ASSERT_TRUE(save_board());
 
       poke(0xA000, 6);
       poke(0xB000, 9);
       mmc_chr_latch_hook(0x0FE0);
       mmc_chr_latch_hook(0x1FD0);
       mmc_reset();
-      load_board(path);
+      EXPECT_TRUE(load_board());
 
       EXPECT_EQ(mmc2_prg_register, 3);
       EXPECT_EQ(mmc2_latches[0], 0);
@@ -143,8 +142,8 @@ TEST_F(Mmc2Test, StateRoundTripOnBothBoards)
       EXPECT_EQ(mmc2_chr_registers[0], 1);
       EXPECT_EQ(mmc2_chr_registers[3], 4);
       EXPECT_EQ(prg(0x8000), low);
-      EXPECT_EQ(chr_all(), banks);
-      EXPECT_EQ(chr_all(), "4 5 6 7 16 17 18 19");
+      EXPECT_EQ(list(chr), banks);
+      EXPECT_EQ(list(chr), "4 5 6 7 16 17 18 19");
    }
 }
 

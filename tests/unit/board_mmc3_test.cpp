@@ -45,7 +45,7 @@ TEST_F(Mmc3Test, StartsWithTheLastBanksAndTheDefaultPatternBanks)
    EXPECT_EQ(prg(0xC000), 14);
    EXPECT_EQ(prg(0xE000), 15);
    EXPECT_EQ(mmc3_a001_value, 0x80);
-   EXPECT_EQ(chr_all(), "0 1 2 3 4 5 6 7");
+   EXPECT_EQ(list(chr), "0 1 2 3 4 5 6 7");
 }
 
 TEST_F(Mmc3Test, BankRegistersAndInversion)
@@ -57,20 +57,20 @@ TEST_F(Mmc3Test, BankRegistersAndInversion)
       poke(0x8001, values[i]);
    }
    // 2 KB registers ignore their low bit.
-   EXPECT_EQ(chr_all(), "8 9 20 21 40 41 42 43");
+   EXPECT_EQ(list(chr), "8 9 20 21 40 41 42 43");
    EXPECT_EQ(prg(0x8000), 5);
    EXPECT_EQ(prg(0xA000), 7);
    EXPECT_EQ(prg(0xC000), 14);
    EXPECT_EQ(prg(0xE000), 15);
 
    poke(0x8000, 0x80); // the 2 KB banks move to $1000
-   EXPECT_EQ(chr_all(), "40 41 42 43 8 9 20 21");
+   EXPECT_EQ(list(chr), "40 41 42 43 8 9 20 21");
    poke(0x8000, 0x82);
    poke(0x8001, 50); // R2 now lands in slot 0
    EXPECT_EQ(chr(0), 50);
    poke(0x8000, 0x80);
    poke(0x8001, 12); // R0 in slots 4 and 5
-   EXPECT_EQ(chr_all(), "50 41 42 43 12 13 20 21");
+   EXPECT_EQ(list(chr), "50 41 42 43 12 13 20 21");
 }
 
 TEST_F(Mmc3Test, BankSelectBit6SwapsR6AndTheSecondLastBank)
@@ -237,9 +237,8 @@ TEST_F(Mmc3Test, StateRoundTripRestoresBanksAndCounter)
    poke(0xE001, 0);
    mmc3_clock_line(0);
    mmc3_clock_line(1);
-   const std::string banks = chr_all();
-   std::string path = state_path();
-   save_board(path);
+   const std::string banks = list(chr);
+   ASSERT_TRUE(save_board());
 
    for (int i = 0; i < 8; i++) {
       poke(0x8000, i);
@@ -248,7 +247,7 @@ TEST_F(Mmc3Test, StateRoundTripRestoresBanksAndCounter)
    poke(0xC000, 100);
    poke(0xE000, 0);
    mmc_reset();
-   load_board(path);
+   EXPECT_TRUE(load_board());
 
    EXPECT_EQ(mmc3_bank_select, 0xC0);
    EXPECT_EQ(mmc3_a001_value, 0);
@@ -262,8 +261,8 @@ TEST_F(Mmc3Test, StateRoundTripRestoresBanksAndCounter)
    EXPECT_EQ(prg(0xA000), 9);
    EXPECT_EQ(prg(0xC000), 3);
    EXPECT_EQ(prg(0xE000), 15);
-   EXPECT_EQ(chr_all(), banks);
-   EXPECT_EQ(chr_all(), "60 61 62 63 10 11 30 31");
+   EXPECT_EQ(list(chr), banks);
+   EXPECT_EQ(list(chr), "60 61 62 63 10 11 30 31");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-// The expansion chips as the sound core drives them: clock steps from the
-// output rate, rate changes that keep every chip's state, where a chip's
-// output goes in the mix, and each chip's pitch in the raw dump.
+// The expansion chips as the sound core drives them: the log-domain tables
+// and conversions they share, clock steps from the output rate, rate changes
+// that keep every chip's state, where a chip's output goes in the mix, and
+// each chip's pitch in the raw dump.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,12 +11,43 @@
 
 #include "sound/apu.h"
 #include "sound/audio.h"
+#include "sound/exsound_log.h"
 #include "sound/papu.h"
 #include "sound_dump.h"
 #include "sound_harness.h"
 #include "test_support.h"
 
 namespace {
+
+TEST(ExsoundLog, TablesAndConversion)
+{
+   sound_rig rig; // builds the tables
+   EXPECT_EQ(apu_exp_table[0], 1073741824);
+   EXPECT_EQ(apu_exp_table[4095], 536961771);
+   EXPECT_EQ(apu_attenuation_table[0], 122880);
+   EXPECT_EQ(apu_attenuation_table[1], 49152);
+   EXPECT_EQ(apu_attenuation_table[16], 16384);
+   EXPECT_EQ(apu_attenuation_table[64], 0);
+   for (int i = 0; i <= 64; i++)
+      EXPECT_EQ(apu_attenuation_table[i] % 2, 0) << i;
+
+   EXPECT_EQ(exsound_log_to_linear(0, 7), 1 << 23);
+   EXPECT_EQ(exsound_log_to_linear(1, 7), -(1 << 23));
+   EXPECT_EQ(exsound_log_to_linear(8192, 7), 1 << 22); // one octave down
+   EXPECT_EQ(exsound_log_to_linear(8192 * 22, 7), 2);
+   EXPECT_EQ(exsound_log_to_linear(8192 * 23, 7), 0); // total shift 30
+   EXPECT_EQ(exsound_log_to_linear(0x2BFFE, 8), 1);
+   EXPECT_EQ(exsound_log_to_linear(0x2BFFF, 8), -1);
+   EXPECT_EQ(exsound_log_to_linear(0x2C000, 8), 0);
+   EXPECT_EQ(exsound_volume_log(-16), 16385);
+   EXPECT_EQ(exsound_volume_log(16), 16384);
+
+   // Exact quotients, also where a double would round the wrong way.
+   EXPECT_EQ(exsound_scaled_quotient(21477270, 18, 48000 * 12), 9774544);
+   EXPECT_EQ(exsound_scaled_quotient(21477270, 20, 48000 * 45), 10426180);
+   EXPECT_EQ(exsound_scaled_quotient(7, 3, 3), 18);
+   EXPECT_EQ(exsound_scaled_quotient(1, 30, 3), 357913941);
+}
 
 struct chip_steps {
    int vrc7, fds, mmc5, fme7;

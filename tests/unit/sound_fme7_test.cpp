@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "board2_fixture.h"
+#include "board_fixture.h"
 #include "sound/apu.h"
 #include "sound/audio.h"
 #include "sound/papu.h"
@@ -233,20 +233,7 @@ TEST(Fme7Render, LongestEnvelopeThroughTheRenderer)
 // A VRC6 board passes every write to the sound unit; a machine state can
 // name the FME7 type as the chip, which then takes the board's $C000 and
 // $E000 writes: the longest envelope must not stop the renderer.
-class Fme7OnABoard : public Board2Test {
-protected:
-   void SetUp() override
-   {
-      audio_load_settings();
-      ASSERT_EQ(papu_init(), 0);
-      papu_reset();
-   }
-   void TearDown() override
-   {
-      papu_exit();
-      Board2Test::TearDown();
-   }
-};
+using Fme7OnABoard = BoardSoundTest;
 
 TEST_F(Fme7OnABoard, LongestEnvelopeFromVrc6BoardWrites)
 {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <allegro.h>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,6 +25,22 @@ inline std::string test_own_rom(const std::string &name)
    std::string path = std::string(root ? root : QELVANE_TEST_ROMS) + "/" + name + ".nes";
    struct stat info;
    return stat(path.c_str(), &info) == 0 ? path : std::string();
+}
+
+// A test name for a parameterised case (name generators return it): only
+// letters, digits and '_', as test names must be. A cartridge's path gives
+// its file name without folder or extension, so
+// "instr_test-v5/rom_singles/01-basics.nes" names the case "01_basics".
+inline std::string test_param_name(const std::string &text)
+{
+   std::string name = text.substr(text.find_last_of('/') + 1);
+   size_t dot = name.find_last_of('.');
+   if (dot != std::string::npos && dot > 0)
+      name.erase(dot);
+   for (char &c : name)
+      if (!std::isalnum((unsigned char)c))
+         c = '_';
+   return name;
 }
 
 // A fresh empty file in /tmp, removed again with the object.

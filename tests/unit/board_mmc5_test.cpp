@@ -1,6 +1,6 @@
 // MMC5: programme modes and work RAM, the two pattern sets, name tables,
 // ExRAM, the multiplier, the line interrupt, reset and the state section.
-#include "board2_fixture.h"
+#include "board_fixture.h"
 
 #include "core/machine.h"
 #include "core/ppu.h"
@@ -8,7 +8,7 @@
 
 namespace {
 
-class Mmc5 : public Board2Test {
+class Mmc5 : public BoardTest {
 protected:
    // 256 KB of programme ROM, 256 KB of character ROM.
    void SetUp() override { ASSERT_EQ(start(5, 16, 32), 0); }
@@ -17,15 +17,6 @@ protected:
    {
       write(0x5102, 2);
       write(0x5103, 1);
-   }
-   // What the four 8 KB windows of $8000-$FFFF show: a ROM bank number, or
-   // "r" followed by what RAM shows.
-   static std::string windows()
-   {
-      std::string text;
-      for (int w = 0; w < 4; w++)
-         text = board2_join(text, peek(0x8000 + w * 0x2000));
-      return text;
    }
 };
 
@@ -249,7 +240,7 @@ static std::string frame_interrupts()
    std::string lines;
    for (int line = 0; line < 262; line++)
       if (mmc5_clock_line(line) == CPU_INTERRUPT_MMC)
-         lines = board2_join(lines, line);
+         lines = board_join(lines, line);
    return lines;
 }
 
