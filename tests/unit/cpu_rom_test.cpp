@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                    rom_case{"instr_test-v5/rom_singles/16-special.nes", 200},
                    rom_case{"instr_test-v5/official_only.nes", 3000},
                    // Asks for a reset press half-way and checks RAM survives it.
-                   rom_case{"cpu_reset/ram_after_reset.nes", 600}));
+                   rom_case{"cpu_reset/ram_after_reset.nes", 600}),
+   [](const testing::TestParamInfo<rom_case> &info) { return test_param_name(info.param.image); });
 
 // The singles that go on to undocumented opcodes this processor does not
 // implement stop on the first of them and stay there.
@@ -77,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                    stuck_case{"instr_test-v5/rom_singles/06-absolute.nes", 0x0C},
                    stuck_case{"instr_test-v5/rom_singles/07-abs_xy.nes", 0x1C},
                    stuck_case{"instr_test-v5/rom_singles/08-ind_x.nes", 0x03},
-                   stuck_case{"instr_test-v5/rom_singles/09-ind_y.nes", 0x13}));
+                   stuck_case{"instr_test-v5/rom_singles/09-ind_y.nes", 0x13}),
+   [](const testing::TestParamInfo<stuck_case> &info) { return test_param_name(info.param.image); });
 
 // The reset puts S at $FF and P at $36 and clears A, X and Y; this cartridge
 // expects the power-on values of the real part ($FD, $34), so it reports its

@@ -1,6 +1,7 @@
 // The per-line schedule of one frame: the board hooks see every line in
 // order, and each line adds 341 dots to the processor's budget.
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 #include "core/cpu.h"
@@ -73,6 +74,9 @@ TEST_P(FrameSchedule, HooksSeeEveryLineAndLinesKeep341Dots)
    EXPECT_EQ(cpu_state.cycle_target - start, lines * 341);
 }
 
-INSTANTIATE_TEST_SUITE_P(Regions, FrameSchedule, testing::Values(MACHINE_TYPE_NTSC, MACHINE_TYPE_PAL));
+INSTANTIATE_TEST_SUITE_P(Regions, FrameSchedule, testing::Values(MACHINE_TYPE_NTSC, MACHINE_TYPE_PAL),
+                         [](const testing::TestParamInfo<int> &info) {
+                            return std::string(info.param == MACHINE_TYPE_PAL ? "PAL" : "NTSC");
+                         });
 
 } // namespace

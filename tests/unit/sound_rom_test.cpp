@@ -35,6 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
    testing::Values(
       sound_rom_case{"apu_test/rom_singles/1-len_ctr.nes", 2, "$4015 reads 0: no length counter shows as running"},
       sound_rom_case{"apu_test/rom_singles/2-len_table.nes", 1, "$4015 reads 0: no length counter shows as running"},
-      sound_rom_case{"apu_test/rom_singles/3-irq_flag.nes", 2, "$4015 reads 0: the frame-interrupt flag never shows"}));
+      sound_rom_case{"apu_test/rom_singles/3-irq_flag.nes", 2, "$4015 reads 0: the frame-interrupt flag never shows"}),
+   [](const testing::TestParamInfo<sound_rom_case> &info) { return test_param_name(info.param.image); });
 
 } // namespace
