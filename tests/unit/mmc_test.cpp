@@ -304,7 +304,6 @@ TEST_F(Mmc, WriteHandlerCoversOneHalf)
       EXPECT_EQ(handler, cpu_write_handlers[page]);
 }
 
-// Needs the processor's patch re-arming; skipped while it is not built.
 TEST_F(Mmc, BankSwitchRearmsOnlyTheMappedPages)
 {
    make_cartridge(4, 1);
@@ -325,8 +324,7 @@ TEST_F(Mmc, BankSwitchRearmsOnlyTheMappedPages)
    cpu_patches[1].value = 0x77;
 
    mmc_map_prg_32k(0x8000, 1); // $8000 shows half 4 ($A9), $C000 half 6
-   if (!cpu_patches[0].active)
-      GTEST_SKIP() << "cpu_patch_rearm does not arm patches yet";
+   ASSERT_TRUE(cpu_patches[0].active) << "the bank switch did not arm the patch it mapped in";
    EXPECT_EQ(0x42, map_read(0x8000));
    EXPECT_EQ((int8_t)(0x42 - 0xA9), cpu_patch_delta[0x8000]);
    EXPECT_FALSE(cpu_patches[1].active);

@@ -45,6 +45,16 @@ protected:
       }
    }
 
+   // A public cartridge of a table run in one test, or "" after a note
+   // that it is not here; a test none of whose cartridges ran skips.
+   static std::string table_rom(const char *relative)
+   {
+      std::string path = test_shared_rom(relative);
+      if (path.empty())
+         std::printf("not run: %s is not available here\n", relative);
+      return path;
+   }
+
    static bool start(const std::string &path)
    {
       stop();
@@ -182,13 +192,13 @@ const protocol_case protocol_cases[] = {
 
 TEST_F(PpuCartridge, VblankAndNmiTests)
 {
+   int ran = 0;
    for (const protocol_case &c : protocol_cases) {
       SCOPED_TRACE(c.path);
-      std::string path = test_shared_rom(c.path);
-      if (path.empty()) {
-         std::printf("skipped: %s is not available here\n", c.path);
+      std::string path = table_rom(c.path);
+      if (path.empty())
          continue;
-      }
+      ran++;
       ASSERT_TRUE(start(path));
       int frames = 0;
       while (frames < 1200 && !(protocol_signature() && cpu_read(0x6000) < 0x80)) {
@@ -198,6 +208,8 @@ TEST_F(PpuCartridge, VblankAndNmiTests)
       ASSERT_TRUE(protocol_signature());
       EXPECT_EQ(cpu_read(0x6000), c.expected_status) << c.why;
    }
+   if (!ran)
+      GTEST_SKIP() << "none of its test cartridges is available here";
 }
 
 namespace {
@@ -232,18 +244,20 @@ const screen_case screen_cases[] = {
 
 TEST_F(PpuCartridge, ScreenReportingTests)
 {
+   int ran = 0;
    for (const screen_case &c : screen_cases) {
       SCOPED_TRACE(c.path);
-      std::string path = test_shared_rom(c.path);
-      if (path.empty()) {
-         std::printf("skipped: %s is not available here\n", c.path);
+      std::string path = table_rom(c.path);
+      if (path.empty())
          continue;
-      }
+      ran++;
       ASSERT_TRUE(start(path));
       run(c.frames, false);
       std::string text = screen_text();
       EXPECT_NE(text.find(c.expected), std::string::npos) << text << c.why;
    }
+   if (!ran)
+      GTEST_SKIP() << "none of its test cartridges is available here";
 }
 
 // Skipped frames draw only the lines that the sprite-0 hit needs, so a
@@ -283,17 +297,19 @@ const title_case title_cases[] = {
 
 TEST_F(PpuCartridge, TitleScreenChecksums)
 {
+   int ran = 0;
    for (const title_case &c : title_cases) {
       SCOPED_TRACE(c.path);
-      std::string path = test_shared_rom(c.path);
-      if (path.empty()) {
-         std::printf("skipped: %s is not available here\n", c.path);
+      std::string path = table_rom(c.path);
+      if (path.empty())
          continue;
-      }
+      ran++;
       ASSERT_TRUE(start(path));
       run(c.frames, true);
       std::string png = output_path(c.png);
       EXPECT_TRUE(write_png(png, video_buffer));
       EXPECT_EQ(frame_checksum(), c.checksum) << "frame written to " << png;
    }
+   if (!ran)
+      GTEST_SKIP() << "none of its test cartridges is available here";
 }

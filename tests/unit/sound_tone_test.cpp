@@ -33,8 +33,7 @@ TEST(SoundTone, CartridgeToneHasItsPitch)
 {
    REQUIRE_OWN_ROM(path, "sound_tone");
    rom probe = {};
-   if (rom_load(path.c_str(), &probe) != 0)
-      GTEST_SKIP() << "the cartridge loader cannot load " << path << " yet";
+   ASSERT_EQ(rom_load(path.c_str(), &probe), 0) << "the cartridge loader cannot load " << path;
    rom_free(&probe);
 
    struct { const char *config; double timer_steps; const char *name; } cases[] = {
@@ -55,8 +54,7 @@ TEST(SoundTone, CartridgeToneHasItsPitch)
       });
       // The program's own $4015 write reaches the sound unit's status at
       // once; without it the processor did not run the cartridge at all.
-      if (!ran)
-         GTEST_SKIP() << "the processor does not run the cartridge yet";
+      ASSERT_TRUE(ran) << c.name << ": the processor did not run the cartridge";
       ASSERT_GT(samples.size(), 48000u) << c.name;
       // Skip the first frames, before the program has set the tone up.
       std::vector<int> steady(samples.begin() + samples.size() / 4, samples.end());
