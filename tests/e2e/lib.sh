@@ -29,9 +29,14 @@ export PATH="$E2E_DIR/stub:$PATH"
 
 e2e_fail() { echo "FAIL: $*" >&2; e2e_dump; exit 1; }
 e2e_pass() { echo "PASS: $*"; }
+# Ends the test as skipped: ctest shows it so (its SKIP_RETURN_CODE is 77).
+E2E_SKIP_CODE=77
+e2e_skip() { echo "SKIP: $*"; exit "$E2E_SKIP_CODE"; }
+# A part of a test left out while the rest runs: noted, not a skip.
+e2e_note() { echo "NOT RUN: $*"; }
 
 e2e_dump() {
-   for f in stdout stderr messages.log xmessage.log; do
+   for f in stdout stderr messages.log xmessage.log xvfb.log; do
       [ -f "$E2E_DIR/$f" ] && { echo "--- $f"; head -c 4000 "$E2E_DIR/$f"; echo; } >&2
    done
    return 0
@@ -51,23 +56,39 @@ $*
 CFG
 }
 
-# A cartridge from the public set, or skip the test.
+# The cartridge helpers set the variable VAR to the cartridge's path in the
+# test's own shell (never call them inside $(...): a skip there would end
+# only the subshell).
+# e2e_shared_rom VAR PATH: a cartridge from the public set, or skip the test.
 e2e_shared_rom() {
-   local path="${QELVANE_SHARED_ROMS:-}/$1"
-   if [ ! -f "$path" ]; then echo "SKIP: test cartridge $1 is not available here"; exit 0; fi
-   echo "$path"
+   e2e_set_rom "$1" "${QELVANE_SHARED_ROMS:-}/$2" || e2e_skip "test cartridge $2 is not available here"
 }
 
+# e2e_find_shared_rom VAR PATH: the same for a part of a test, which is left
+# out (false, and noted) when the cartridge is not here.
+e2e_find_shared_rom() {
+   e2e_set_rom "$1" "${QELVANE_SHARED_ROMS:-}/$2" && return 0
+   e2e_note "test cartridge $2 is not available here"
+   return 1
+}
+
+# e2e_own_rom VAR NAME: one of our own test cartridges, or skip the test.
 e2e_own_rom() {
-   local path="${QELVANE_TEST_ROMS:-}/$1.nes"
-   if [ ! -f "$path" ]; then echo "SKIP: test cartridge $1 was not assembled"; exit 0; fi
-   echo "$path"
+   e2e_set_rom "$1" "${QELVANE_TEST_ROMS:-}/$2.nes" || e2e_skip "test cartridge $2 was not assembled (cc65 missing?)"
 }
 
-# A private X server; DISPLAY points at it afterwards.
+e2e_set_rom() {
+   [ -f "$2" ] || return 1
+   printf -v "$1" '%s' "$2"
+}
+
+# A private X server; DISPLAY points at it afterwards. By default the server
+# resets itself whenever its last client disconnects, and a program starting
+# during that reset finds no display: -noreset keeps it up between the
+# program runs of a test.
 e2e_start_x() {
    local fifo="$E2E_DIR/display"
-   Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp 3>"$fifo" >"$E2E_DIR/xvfb.log" 2>&1 &
+   Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp -noreset 3>"$fifo" >"$E2E_DIR/xvfb.log" 2>&1 &
    E2E_XVFB_PID=$!
    for _ in $(seq 100); do
       [ -s "$fifo" ] && break
@@ -83,9 +104,19 @@ e2e_start_x() {
    e2e_fail "Xvfb does not accept clients"
 }
 
+# Before a program run: a private X server that has gone would only show as
+# the program's own failure to start.
+e2e_check_x() {
+   if [ -n "$E2E_XVFB_PID" ] && ! kill -0 "$E2E_XVFB_PID" 2>/dev/null; then
+      e2e_fail "the X server has ended"
+   fi
+   return 0
+}
+
 # Runs the program to its end: e2e_run TIMEOUT [ARGS...]; sets E2E_RC.
 e2e_run() {
    local limit=$1; shift
+   e2e_check_x
    set +e
    (cd "$E2E_DIR" && timeout "$limit" ./qelvane "$@" >stdout 2>stderr)
    E2E_RC=$?
@@ -94,6 +125,7 @@ e2e_run() {
 
 # Starts the program in the background: e2e_launch [ARGS...].
 e2e_launch() {
+   e2e_check_x
    (cd "$E2E_DIR" && exec ./qelvane "$@" >stdout 2>stderr) &
    E2E_PID=$!
 }
@@ -163,10 +195,13 @@ e2e_screenshot() { import -window root "$1"; }
 
 e2e_expect_rc() { [ "$E2E_RC" = "$1" ] || e2e_fail "exit code $E2E_RC, expected $1"; }
 
-# e2e_expect_in FILE TEXT: FILE (relative to the program's folder) contains TEXT.
-e2e_expect_in() {
-   grep -qF -- "$2" "$E2E_DIR/$1" || e2e_fail "$1 lacks: $2"
+# e2e_holds FILE TEXT: FILE (relative to the program's folder) contains TEXT
+# as it stands, line ends and all (grep -F would take each line of TEXT as a
+# pattern of its own, and an empty line matches anything).
+e2e_holds() {
+   local content
+   content=$(cat "$E2E_DIR/$1" 2>/dev/null; printf x)
+   [[ "${content%x}" == *"$2"* ]]
 }
-e2e_expect_not_in() {
-   ! grep -qF -- "$2" "$E2E_DIR/$1" || e2e_fail "$1 has: $2"
-}
+e2e_expect_in() { e2e_holds "$1" "$2" || e2e_fail "$1 lacks: $2"; }
+e2e_expect_not_in() { ! e2e_holds "$1" "$2" || e2e_fail "$1 has: $2"; }

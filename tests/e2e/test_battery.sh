@@ -2,7 +2,7 @@
 # when the program ends, and reads it back at the next start.
 source "$QELVANE_E2E_LIB"
 e2e_start_x
-rom=$(e2e_own_rom battery)
+e2e_own_rom rom battery
 cp "$rom" "$E2E_DIR/battery.nes"
 e2e_default_config "disable_gui = 1
 save_path = $E2E_DIR/saves"

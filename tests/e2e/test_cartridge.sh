@@ -6,26 +6,28 @@ source "$QELVANE_E2E_LIB"
 e2e_start_x
 e2e_default_config "disable_gui = 1"
 
-# A mapper-0 cartridge: the board line, then the machine keeps running.
-nestest=$(e2e_shared_rom other/nestest.nes)
-e2e_launch "$nestest"
-for _ in $(seq 100); do
-   grep -qF "Using memory mapper #0" "$E2E_DIR/stdout" 2>/dev/null && break
-   kill -0 "$E2E_PID" 2>/dev/null || break
-   sleep 0.1
-done
-e2e_expect_in stdout "Using memory mapper #0 (No mapper) (1 PRG, 1 CHR).
+# A mapper-0 cartridge (a public one, when it is here): the board line, then
+# the machine keeps running.
+if e2e_find_shared_rom nestest other/nestest.nes; then
+   e2e_launch "$nestest"
+   for _ in $(seq 100); do
+      grep -qF "Using memory mapper #0" "$E2E_DIR/stdout" 2>/dev/null && break
+      kill -0 "$E2E_PID" 2>/dev/null || break
+      sleep 0.1
+   done
+   e2e_expect_in stdout "Using memory mapper #0 (No mapper) (1 PRG, 1 CHR).
 
 "
-sleep 1
-kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the program stopped after starting the cartridge"
-e2e_expect_not_in stderr "PANIC"
-# With the menu interface disabled, ESC ends the program.
-e2e_key Escape
-e2e_wait_exit 20
-e2e_expect_rc 0
-e2e_expect_in stdout "Executed frames: "
-e2e_pass "mapper-0 cartridge starts and ESC ends it"
+   sleep 1
+   kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the program stopped after starting the cartridge"
+   e2e_expect_not_in stderr "PANIC"
+   # With the menu interface disabled, ESC ends the program.
+   e2e_key Escape
+   e2e_wait_exit 20
+   e2e_expect_rc 0
+   e2e_expect_in stdout "Executed frames: "
+   e2e_pass "mapper-0 cartridge starts and ESC ends it"
+fi
 
 # Not a cartridge at all.
 head -c 4096 /dev/urandom | tr -d 'N' > "$E2E_DIR/garbage.nes"

@@ -3,7 +3,7 @@
 # screen and in the log, and ESC with the menu disabled ends the program.
 source "$QELVANE_E2E_LIB"
 
-rom=$(e2e_shared_rom nes15-1.0.0/nes15-NTSC.nes)
+e2e_shared_rom rom nes15-1.0.0/nes15-NTSC.nes
 e2e_start_x
 
 # Pixels that differ between two screenshots.

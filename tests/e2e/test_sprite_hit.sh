@@ -7,7 +7,8 @@
 source "$QELVANE_E2E_LIB"
 
 e2e_start_x
-cp "$(e2e_own_rom sprite0_vblank)" "$E2E_DIR/sprite0_vblank.nes"
+e2e_own_rom rom sprite0_vblank
+cp "$rom" "$E2E_DIR/sprite0_vblank.nes"
 
 # frame_skip_min keeps the frame loop from waiting for frame ticks; at 3 it
 # draws only every third frame.

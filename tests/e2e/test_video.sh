@@ -58,7 +58,7 @@ e2e_pass "font setting"
 # Mode changes, the picture and the brightness keys, through the check tool.
 tool="$(dirname "$E2E_BINARY")/bench/bench_video"
 if [ ! -x "$tool" ]; then
-   echo "SKIP: the video check tool was not built (benchmarks off)"
+   e2e_note "the video check tool was not built (benchmarks off)"
    exit 0
 fi
 cp "$tool" "$E2E_DIR/bench_video"
