@@ -10,9 +10,23 @@ E2E_XVFB_PID=""
 E2E_PID=""
 E2E_RC=""
 
+# Ends a background process of the test: e2e_stop PID. The program can hang
+# in Allegro's own handler of the signal (it shuts the library down inside
+# the handler, which deadlocks when the signal came in the middle of a memory
+# allocation), so a process still there after three seconds is killed.
+e2e_stop() {
+   kill "$1" 2>/dev/null || return 0
+   for _ in $(seq 30); do
+      kill -0 "$1" 2>/dev/null || break
+      sleep 0.1
+   done
+   kill -9 "$1" 2>/dev/null || true
+   wait "$1" 2>/dev/null || true
+}
+
 e2e_cleanup() {
-   [ -n "$E2E_PID" ] && kill "$E2E_PID" 2>/dev/null || true
-   [ -n "$E2E_XVFB_PID" ] && kill "$E2E_XVFB_PID" 2>/dev/null || true
+   [ -n "$E2E_PID" ] && e2e_stop "$E2E_PID"
+   [ -n "$E2E_XVFB_PID" ] && e2e_stop "$E2E_XVFB_PID"
    if [ -z "${E2E_KEEP:-}" ]; then rm -rf "$E2E_DIR"; else echo "kept $E2E_DIR"; fi
 }
 trap e2e_cleanup EXIT
@@ -83,9 +97,10 @@ e2e_set_rom() {
 }
 
 # A private X server; DISPLAY points at it afterwards. By default the server
-# resets itself whenever its last client disconnects, and a program starting
-# during that reset finds no display: -noreset keeps it up between the
-# program runs of a test.
+# resets itself whenever its last client leaves, and a connection that is
+# still being set up then (the program starting while one of the test's
+# xdotool calls ends) is cut off: the program stops with "no system driver".
+# -noreset keeps the server as it is between the program runs of a test.
 e2e_start_x() {
    local fifo="$E2E_DIR/display"
    Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp -noreset 3>"$fifo" >"$E2E_DIR/xvfb.log" 2>&1 &
@@ -118,7 +133,7 @@ e2e_run() {
    local limit=$1; shift
    e2e_check_x
    set +e
-   (cd "$E2E_DIR" && timeout "$limit" ./qelvane "$@" >stdout 2>stderr)
+   (cd "$E2E_DIR" && timeout -k 3 "$limit" ./qelvane "$@" >stdout 2>stderr)
    E2E_RC=$?
    set -e
 }
@@ -138,7 +153,7 @@ e2e_wait_exit() {
       sleep 0.1
    done
    if kill -0 "$E2E_PID" 2>/dev/null; then
-      kill "$E2E_PID"; wait "$E2E_PID" 2>/dev/null || true
+      e2e_stop "$E2E_PID"
       E2E_PID=""
       e2e_fail "the program did not exit within ${limit}s"
    fi

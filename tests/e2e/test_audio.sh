@@ -19,10 +19,7 @@ wait_for_stdout() {
 }
 
 stop_program() {
-   if [ -n "$E2E_PID" ] && kill -0 "$E2E_PID" 2>/dev/null; then
-      kill "$E2E_PID" 2>/dev/null || true
-   fi
-   [ -n "$E2E_PID" ] && { wait "$E2E_PID" 2>/dev/null || true; }
+   [ -n "$E2E_PID" ] && e2e_stop "$E2E_PID"
    E2E_PID=""
 }
 

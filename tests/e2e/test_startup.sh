@@ -50,14 +50,14 @@ while [ ${#deep} -lt 1300 ]; do deep="$deep/$(printf 'f%.0s' $(seq 200))"; done
 mkdir -p "$deep"
 cp "$E2E_DIR/qelvane" "$deep/qelvane"
 printf '[sound]\nalsa_device = null\n[gui]\ndisable_gui = 1\n' > "$deep/qelvanew.cfg"
-set +e; (cd "$deep" && timeout 20 ./qelvane >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr"); E2E_RC=$?; set -e
+set +e; (cd "$deep" && timeout -k 3 20 ./qelvane >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr"); E2E_RC=$?; set -e
 e2e_expect_rc 1
 e2e_expect_in stderr "The GUI is currently disabled in your configuration."
 [ -f "$deep/messages.log" ] || e2e_fail "no messages.log beside an executable in a deep folder"
 e2e_pass "config and log beside an executable in a deep folder"
 
 # Without a display, Allegro cannot start: a PANIC line and exit code 1.
-set +e; (cd "$E2E_DIR" && env -u DISPLAY timeout 20 ./qelvane >stdout 2>stderr); E2E_RC=$?; set -e
+set +e; (cd "$E2E_DIR" && env -u DISPLAY timeout -k 3 20 ./qelvane >stdout 2>stderr); E2E_RC=$?; set -e
 e2e_expect_rc 1
 grep -q "^PANIC: " "$E2E_DIR/stderr" || e2e_fail "no PANIC line without a display"
 e2e_pass "no display gives a PANIC line"
