@@ -74,8 +74,7 @@ TEST(SoundTone, Mmc5CartridgeExpansionSquareHasItsPitch)
       const apu_context *c = apu_current();
       ran = c->exsound_chips == APU_EXSOUND_MMC5 && c->mmc5_chip.square_1.state == 1;
    });
-   if (!ran)
-      GTEST_SKIP() << "the processor does not run the cartridge yet";
+   ASSERT_TRUE(ran) << "the processor did not run the cartridge";
    ASSERT_EQ(samples.size(), 120u * 800u);
    // Skip the first frames, before the program has set the tone up.
    std::vector<int> steady(samples.begin() + samples.size() / 4, samples.end());
