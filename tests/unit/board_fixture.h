@@ -1,6 +1,7 @@
-// A synthetic cartridge for the board tests: every 8 KB programme bank is
-// filled with its own number and every 1 KB character page with its own, so
-// one byte read anywhere in a window or slot tells which bank is shown.
+// What the board tests share: the table of every board built here, and a
+// synthetic cartridge (BoardTest) whose every 8 KB programme bank is filled
+// with its own number and every 1 KB character page with its own, so one
+// byte read anywhere in a window or slot tells which bank is shown.
 #pragma once
 
 #include <allegro.h>
@@ -8,7 +9,10 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/cpu.h"
 #include "core/ppu_memory.h"
@@ -17,6 +21,34 @@
 #include "sound/audio.h"
 #include "sound/papu.h"
 #include "test_support.h"
+
+// Register writes that put one value v into every bank register of a board.
+typedef void (*board_select)(int v);
+
+// One row of the table of every board built here (board_table.cpp).
+struct board_case {
+   int number;
+   board_select select;
+   const char *name, *short_name;
+   // A cartridge the board takes: 16 KB and 8 KB banks (0: pattern RAM).
+   int prg_banks, chr_banks;
+   // Whether the board keeps registers in a chunk of its own inside the
+   // section.
+   bool has_chunk;
+   // Register writes before saving, then the chunk they must give (empty
+   // where the board's own tests pin it: MMC5's holds 9 KB of RAM).
+   std::vector<std::pair<int, int>> writes;
+   std::string chunk;
+};
+
+// Every board, in the order of the board list.
+const std::vector<board_case> &board_cases();
+// The rows that test picks.
+std::vector<board_case> board_cases_where(bool (*test)(const board_case &));
+// A parameterised case's name: the board's short name.
+std::string board_case_name(const ::testing::TestParamInfo<board_case> &info);
+// A case as GoogleTest prints it in its messages.
+inline void PrintTo(const board_case &c, std::ostream *out) { *out << c.short_name; }
 
 // text with number appended, a space between the items.
 inline std::string board_join(const std::string &text, int number)
@@ -28,6 +60,7 @@ inline std::string board_join(const std::string &text, int number)
    return joined;
 }
 
+// The synthetic cartridge.
 class BoardTest : public ::testing::Test {
 protected:
    // A hard reset restarts the audio output, which writes its settings back:
