@@ -71,16 +71,18 @@ CFG
 }
 
 # The cartridge helpers set the variable VAR to the cartridge's path in the
-# test's own shell (never call them inside $(...): a skip there would end
-# only the subshell).
+# test's own shell (inside $(...) a skip would end only the subshell, so
+# they refuse to run there).
 # e2e_shared_rom VAR PATH: a cartridge from the public set, or skip the test.
 e2e_shared_rom() {
+   e2e_rom_call $#
    e2e_set_rom "$1" "${QELVANE_SHARED_ROMS:-}/$2" || e2e_skip "test cartridge $2 is not available here"
 }
 
 # e2e_find_shared_rom VAR PATH: the same for a part of a test, which is left
 # out (false, and noted) when the cartridge is not here.
 e2e_find_shared_rom() {
+   e2e_rom_call $#
    e2e_set_rom "$1" "${QELVANE_SHARED_ROMS:-}/$2" && return 0
    e2e_note "test cartridge $2 is not available here"
    return 1
@@ -88,7 +90,13 @@ e2e_find_shared_rom() {
 
 # e2e_own_rom VAR NAME: one of our own test cartridges, or skip the test.
 e2e_own_rom() {
+   e2e_rom_call $#
    e2e_set_rom "$1" "${QELVANE_TEST_ROMS:-}/$2.nes" || e2e_skip "test cartridge $2 was not assembled (cc65 missing?)"
+}
+
+e2e_rom_call() {
+   [ "$1" -eq 2 ] || e2e_fail "${FUNCNAME[1]} takes a variable name and a cartridge"
+   [ "$BASH_SUBSHELL" -eq 0 ] || e2e_fail "${FUNCNAME[1]} called inside \$(...)"
 }
 
 e2e_set_rom() {

@@ -6,7 +6,7 @@
 # $E2E_DIR (E2E_KEEP=1 keeps the folder) for looking at.
 source "$QELVANE_E2E_LIB"
 
-rom=$(e2e_shared_rom nes15-1.0.0/nes15-NTSC.nes)
+e2e_shared_rom rom nes15-1.0.0/nes15-NTSC.nes
 e2e_start_x 1280x1024x24
 
 # Shows the title screen with one blitter: shoot ID WIDTH HEIGHT DEPTH NAME;
