@@ -8,12 +8,12 @@
 
 enum { N106_SHIFT = 8, N106_DEFAULT_LENGTH = 16 << 18 };
 
-void n106_chip_set_rate(apu_n106_chip *chip, int sample_rate)
+void exsound_n106_set_rate(apu_n106_chip *chip, int sample_rate)
 {
    chip->rate = exsound_scaled_quotient(EXSOUND_MASTER_CLOCK, 20, (int64_t)sample_rate * 45);
 }
 
-void n106_chip_reset(apu_n106_chip *chip, int sample_rate)
+void exsound_n106_reset(apu_n106_chip *chip, int sample_rate)
 {
    std::memset(chip, 0, sizeof *chip);
    for (apu_n106_voice &voice : chip->voices) {
@@ -22,7 +22,7 @@ void n106_chip_reset(apu_n106_chip *chip, int sample_rate)
    }
    chip->auto_increment = 1;
    chip->voice_count = 8;
-   n106_chip_set_rate(chip, sample_rate);
+   exsound_n106_set_rate(chip, sample_rate);
    chip->volume_offset = 32;
 }
 
@@ -32,7 +32,7 @@ static int n106_nibble_log(int n)
    return n >= 8 ? apu_attenuation_table[(n - 8) * 4] : apu_attenuation_table[(8 - n) * 4] + 1;
 }
 
-void n106_chip_write(apu_n106_chip *chip, int address, int value)
+void exsound_n106_write(apu_n106_chip *chip, int address, int value)
 {
    if (address == 0xF800) {
       chip->ram_address = value & 0x7F;
@@ -107,7 +107,7 @@ static int n106_render_voice(apu_n106_chip *chip, apu_n106_voice &voice)
    return exsound_log_to_linear(h, N106_SHIFT);
 }
 
-int n106_chip_render(apu_n106_chip *chip)
+int exsound_n106_render(apu_n106_chip *chip)
 {
    int sum = 0;
    for (int v = 8 - chip->voice_count; v < 8; v++)
@@ -117,20 +117,20 @@ int n106_chip_render(apu_n106_chip *chip)
 
 void exsound_write_n106(apu_context *context, int address, int value)
 {
-   n106_chip_write(&context->n106_chip, address, value);
+   exsound_n106_write(&context->n106_chip, address, value);
 }
 
 int exsound_render_n106(apu_context *context)
 {
-   return n106_chip_render(&context->n106_chip);
+   return exsound_n106_render(&context->n106_chip);
 }
 
 void exsound_reset_n106(apu_context *context)
 {
-   n106_chip_reset(&context->n106_chip, context->sample_rate);
+   exsound_n106_reset(&context->n106_chip, context->sample_rate);
 }
 
 void exsound_update_rate_n106(apu_context *context)
 {
-   n106_chip_set_rate(&context->n106_chip, context->sample_rate);
+   exsound_n106_set_rate(&context->n106_chip, context->sample_rate);
 }

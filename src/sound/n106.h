@@ -30,10 +30,10 @@ struct apu_n106_chip {
    int ram[128];
 };
 
-void n106_chip_reset(apu_n106_chip *chip, int sample_rate);
-void n106_chip_set_rate(apu_n106_chip *chip, int sample_rate);
-void n106_chip_write(apu_n106_chip *chip, int address, int value);
-int n106_chip_render(apu_n106_chip *chip);
+void exsound_n106_reset(apu_n106_chip *chip, int sample_rate);
+void exsound_n106_set_rate(apu_n106_chip *chip, int sample_rate);
+void exsound_n106_write(apu_n106_chip *chip, int address, int value);
+int exsound_n106_render(apu_n106_chip *chip);
 
 void exsound_write_n106(apu_context *context, int address, int value);
 int exsound_render_n106(apu_context *context);

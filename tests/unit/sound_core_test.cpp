@@ -172,8 +172,7 @@ struct dmc_memory {
    {
       for (int page = 0; page < CPU_PAGE_COUNT; page++)
          saved[page] = cpu_read_pages[page];
-      for (int page = 16; page < 32; page++)
-         cpu_read_pages[page] = bytes.data() - 0x8000;
+      cpu_map_read_window(0x8000, 0x8000, bytes.data(), cpu_read_mapped);
    }
    ~dmc_memory()
    {

@@ -16,11 +16,11 @@ class N106Voice : public ::testing::Test {
 protected:
    sound_rig rig;
    apu_n106_chip chip;
-   void SetUp() override { n106_chip_reset(&chip, 48000); }
+   void SetUp() override { exsound_n106_reset(&chip, 48000); }
    void poke_ram(int address, int value)
    {
-      n106_chip_write(&chip, 0xF800, address); // no auto-increment
-      n106_chip_write(&chip, 0x4800, value);
+      exsound_n106_write(&chip, 0xF800, address); // no auto-increment
+      exsound_n106_write(&chip, 0x4800, value);
    }
 };
 
@@ -35,10 +35,10 @@ TEST_F(N106Voice, ResetAndRam)
       EXPECT_EQ(voice.volume_log, apu_attenuation_table[0]);
    }
    // Auto-increment from $F800 bit 7, wrapping at 128.
-   n106_chip_write(&chip, 0xF800, 0x80 | 0x7E);
-   n106_chip_write(&chip, 0x4800, 0x98);
-   n106_chip_write(&chip, 0x4800, 0x70);
-   n106_chip_write(&chip, 0x4800, 0x0F);
+   exsound_n106_write(&chip, 0xF800, 0x80 | 0x7E);
+   exsound_n106_write(&chip, 0x4800, 0x98);
+   exsound_n106_write(&chip, 0x4800, 0x70);
+   exsound_n106_write(&chip, 0x4800, 0x0F);
    EXPECT_EQ(chip.ram[0x7E], 0x98);
    EXPECT_EQ(chip.ram[0x7F], 0x70);
    EXPECT_EQ(chip.ram[0x00], 0x0F);
@@ -50,8 +50,8 @@ TEST_F(N106Voice, ResetAndRam)
    EXPECT_EQ(chip.nibble_logs[0], apu_attenuation_table[28]);            // 15
    EXPECT_EQ(chip.nibble_logs[1], apu_attenuation_table[32] + 1);        // 0
    // Other addresses are ignored.
-   n106_chip_write(&chip, 0x4801, 0x55);
-   n106_chip_write(&chip, 0xF801, 0x00);
+   exsound_n106_write(&chip, 0x4801, 0x55);
+   exsound_n106_write(&chip, 0xF801, 0x00);
    EXPECT_EQ(chip.ram[1], 0);
    EXPECT_EQ(chip.ram_address, 1);
 }
@@ -67,7 +67,7 @@ TEST_F(N106Voice, OnlyTheLastVoicesStep)
    poke_ram(0x7C, 0x05); // length 28, frequency bits 16-17 = 1
    poke_ram(0x7F, 0x0F); // voice count 1, volume 15
    EXPECT_EQ(chip.voice_count, 1);
-   n106_chip_render(&chip);
+   exsound_n106_render(&chip);
    EXPECT_EQ(chip.voices[0].frequency, 0);
    EXPECT_EQ(chip.voices[0].position, 0);
    EXPECT_NE(chip.voices[7].position, 0);
@@ -87,12 +87,12 @@ TEST_F(N106Voice, WaveStepping)
    poke_ram(0x7E, 0x00);
    poke_ram(0x7F, 0x0C); // voice count 1, volume 12
    chip.rate = 4 << 20;
-   n106_chip_render(&chip); // takes the registers, steps to sample 1
+   exsound_n106_render(&chip); // takes the registers, steps to sample 1
    ASSERT_EQ(chip.voices[7].frequency, 1 << 16);
    int volume = apu_attenuation_table[12 * 4];
    for (int i = 2; i < 60; i++) {
       int sample = i % 28;
-      int level = n106_chip_render(&chip);
+      int level = exsound_n106_render(&chip);
       int expected = exsound_log_to_linear(chip.nibble_logs[sample] + volume + 32, 8);
       ASSERT_EQ(level, expected) << i;
       ASSERT_EQ(chip.voices[7].position >> 18, sample) << i;
