@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
-packages=(cmake g++ make pkg-config liballegro4-dev zlib1g-dev libminizip-dev
+packages=(cmake g++ make pkg-config liballegro4-dev libx11-dev zlib1g-dev libminizip-dev
           libgtest-dev clang libclang-rt-14-dev xvfb xdotool x11-apps imagemagick cc65 sox)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,9 +1,11 @@
 // Controllers, light gun and the per-frame input poll.
 #include "core/input.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
+#include "core/config.h"
 #include "core/machine.h"
 #include "core/save.h"
 #include "core/state.h"
@@ -137,10 +139,10 @@ void input_load_settings(void)
    for (int player = 0; player < INPUT_PLAYERS; player++) {
       char name[32];
       std::snprintf(name, sizeof name, "player_%d_device", player + 1);
-      int device = get_config_int("input", name, input_default_devices[player]);
-      input_player_device[player] = input_valid_device(device) ? device : input_default_devices[player];
+      input_player_device[player] = config_get_choice("input", name, input_default_devices[player],
+                                                      INPUT_DEVICE_NONE, INPUT_DEVICE_MOUSE);
    }
-   input_enable_zapper = get_config_int("input", "enable_zapper", 0);
+   input_enable_zapper = config_get_flag("input", "enable_zapper", 0);
 
    input_parse_codes(get_config_string("input", "key1_scancodes", input_default_key_set_1),
                      input_default_key_set_1, input_key_set_1, INPUT_PLAYER_BUTTONS, input_valid_scancode);
@@ -153,7 +155,7 @@ void input_load_settings(void)
                      input_default_joystick, input_joystick_2_buttons, INPUT_JOYSTICK_BUTTONS,
                      input_valid_joystick_button);
 
-   input_autosave_interval = get_config_int("timing", "autosave_interval", 0);
+   input_autosave_interval = config_get_clamped("timing", "autosave_interval", 0, 0, INT_MAX);
 }
 
 void input_save_settings(void)

@@ -5,10 +5,14 @@
 #include <allegro.h>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
+#include "core/config.h"
 #include "core/cpu.h"
 #include "core/input.h"
 #include "core/log.h"
@@ -169,14 +173,16 @@ static void machine_wait_for_tick_busy(void)
 
 void machine_load_settings(void)
 {
-   machine_frame_skip_min = get_config_int("timing", "frame_skip_min", 0);
-   machine_frame_skip_max = get_config_int("timing", "frame_skip_max", 3);
-   machine_region_setting = get_config_int("timing", "machine_region", MACHINE_REGION_AUTOMATIC);
-   machine_enable_resync = get_config_int("timing", "enable_resync", 1);
-   machine_resync_grace_frames = get_config_int("timing", "resync_grace_frames", 10);
-   machine_cpu_usage = get_config_int("timing", "cpu_usage", MACHINE_CPU_USAGE_NORMAL);
-   machine_disable_gui = get_config_int("gui", "disable_gui", 0);
-   machine_first_run = get_config_int("gui", "first_run", 1);
+   machine_frame_skip_min = config_get_clamped("timing", "frame_skip_min", 0, 0, MACHINE_FRAME_SKIP_LIMIT);
+   machine_frame_skip_max = config_get_clamped("timing", "frame_skip_max", 3, 0, MACHINE_FRAME_SKIP_LIMIT);
+   machine_region_setting = config_get_choice("timing", "machine_region", MACHINE_REGION_AUTOMATIC,
+                                              MACHINE_REGION_AUTOMATIC, MACHINE_REGION_PAL);
+   machine_enable_resync = config_get_flag("timing", "enable_resync", 1);
+   machine_resync_grace_frames = config_get_clamped("timing", "resync_grace_frames", 10, 0, MACHINE_RESYNC_GRACE_LIMIT);
+   machine_cpu_usage = config_get_clamped("timing", "cpu_usage", MACHINE_CPU_USAGE_NORMAL, MACHINE_CPU_USAGE_PASSIVE,
+                                          MACHINE_CPU_USAGE_AGGRESSIVE);
+   machine_disable_gui = config_get_flag("gui", "disable_gui", 0);
+   machine_first_run = config_get_flag("gui", "first_run", 1);
 }
 
 void machine_save_settings(void)
@@ -401,7 +407,7 @@ void machine_emulate_frame(void)
 
 int machine_run_frame(void)
 {
-   if (input_process() != 0)
+   if (machine_quit_requested() || input_process() != 0)
       return 1;
    machine_second_work();
    machine_choose_frame();
@@ -409,6 +415,88 @@ int machine_run_frame(void)
    if ((unsigned)machine_cpu_usage <= MACHINE_CPU_USAGE_NORMAL)
       machine_current_host->rest(0);
    return 0;
+}
+
+// ---------------------------------------------------------------- quitting
+
+static std::atomic<int> machine_quit_reason{MACHINE_QUIT_NONE};
+
+void machine_request_quit(int reason)
+{
+   int none = MACHINE_QUIT_NONE;
+   machine_quit_reason.compare_exchange_strong(none, reason);
+}
+
+int machine_quit_requested(void) { return machine_quit_reason.load(); }
+
+// Runs in a signal handler: only the atomic store, or the default action.
+static void machine_quit_signal(int number)
+{
+   if (machine_quit_reason.load() != MACHINE_QUIT_NONE) {
+      std::signal(number, SIG_DFL);
+      std::raise(number);
+      return;
+   }
+   machine_request_quit(number);
+}
+
+// Allegro calls it from its own thread.
+static void machine_close_button(void) { machine_request_quit(MACHINE_QUIT_WINDOW); }
+
+void machine_catch_quit_requests(void)
+{
+   struct sigaction action = {};
+   action.sa_handler = machine_quit_signal;
+   sigemptyset(&action.sa_mask);
+   action.sa_flags = SA_RESTART;
+   for (int number : {SIGINT, SIGTERM, SIGHUP})
+      sigaction(number, &action, nullptr);
+   set_close_button_callback(machine_close_button);
+}
+
+int machine_exit_code(void)
+{
+   if (save_failure_count() > 0)
+      return MACHINE_EXIT_SAVE_FAILED;
+   const int reason = machine_quit_requested();
+   return reason > 0 ? MACHINE_EXIT_SIGNAL_BASE + reason : MACHINE_EXIT_OK;
+}
+
+// ---------------------------------------------------------------- notices
+
+// Where the program's own notices (no sound, a file that could not be saved)
+// go: before the display is up to standard error, and on screen once it is;
+// after the shut-down has begun to standard error and the log.
+enum machine_stage { MACHINE_STARTING, MACHINE_RUNNING, MACHINE_STOPPING };
+static machine_stage machine_current_stage = MACHINE_STARTING;
+// Notices of the start-up, shown on screen as soon as it can be.
+static std::vector<std::string> machine_early_notices;
+
+static void machine_show_notice(const char *text)
+{
+   video_message("%s", text);
+   video_set_message_time(VIDEO_NOTICE_TIME);
+}
+
+static void machine_notice(const char *text)
+{
+   if (machine_current_stage == MACHINE_RUNNING) {
+      machine_show_notice(text);
+      return;
+   }
+   std::fprintf(stderr, "%s\n", text);
+   if (machine_current_stage == MACHINE_STARTING)
+      machine_early_notices.push_back(text);
+   else
+      log_printf("%s\n", text);
+}
+
+static void machine_display_is_up(void)
+{
+   machine_current_stage = MACHINE_RUNNING;
+   for (const std::string &text : machine_early_notices)
+      machine_show_notice(text.c_str());
+   machine_early_notices.clear();
 }
 
 // ---------------------------------------------------------------- program
@@ -446,6 +534,17 @@ static bool machine_beside_executable(const char *name, char *buffer, size_t siz
    return needed >= 0 && (size_t)needed < size;
 }
 
+static void machine_notice_no_sound(int code, int driver)
+{
+   const char *reason = code == AUDIO_ERROR_STREAM ? "the sound device refused the audio stream"
+                        : driver == DIGI_NONE      ? "the sound settings choose no driver"
+                        : allegro_error[0]         ? allegro_error
+                                                   : "no sound device was found";
+   char text[ALLEGRO_ERROR_SIZE + 96];
+   std::snprintf(text, sizeof text, "No sound output (%s): the game runs without sound.", reason);
+   machine_notice(text);
+}
+
 static int machine_panic(const char *message)
 {
    std::fputs(message, stderr);
@@ -460,6 +559,9 @@ static int machine_panic_free_rom(const char *message)
 
 static void machine_shut_down(bool gui_started)
 {
+   machine_current_stage = MACHINE_STOPPING;
+   // A replay still being recorded is finished and kept.
+   save_close_replay();
    machine_save_settings();
    // Each writes its settings section back; in this order a new settings
    // file holds [audio] before [papu].
@@ -492,13 +594,15 @@ int machine_main(int argc, char *argv[])
       return 1;
    }
    set_window_title("Qelvane");
+   machine_catch_quit_requests();
+   save_set_report_hook(machine_notice);
 
    static char config_path[PATH_MAX];
    static char log_path[PATH_MAX];
    if (!machine_beside_executable("qelvanew.cfg", config_path, sizeof config_path) ||
        !machine_beside_executable("messages.log", log_path, sizeof log_path))
       return machine_panic("PANIC: The path of the program's folder is too long!\n");
-   if (!save_repair_config_file(config_path))
+   if (!config_repair_file(config_path))
       return machine_panic("PANIC: Failed to repair the configuration file!\n");
    set_config_file(config_path);
    log_open(log_path);
@@ -513,8 +617,13 @@ int machine_main(int argc, char *argv[])
    input_reset();
 
    if (argc > 1) {
+      static const char load_failed[] = "PANIC: Failed to load ROM file (bad format?).\n";
+      if (const char *problem = rom_path_problem(argv[1])) {
+         std::fprintf(stderr, "%s%s: %s\n", load_failed, argv[1], problem);
+         return 1;
+      }
       if (rom_load(argv[1], &global_rom) != 0)
-         return machine_panic("PANIC: Failed to load ROM file (bad format?).\n");
+         return machine_panic(load_failed);
       rom_is_loaded = 1;
    } else if (machine_disable_gui) {
       std::fputs("The GUI is currently disabled in your configuration.\n", stderr);
@@ -524,8 +633,13 @@ int machine_main(int argc, char *argv[])
       rom_is_loaded = 0;
    }
 
-   if (audio_init() != 0)
-      return machine_panic_free_rom("PANIC: Failed to initialize audio interface!\n");
+   if (const int code = audio_init()) {
+      // Only a driver the user asked for by name stops the start.
+      const int driver = audio_driver_setting();
+      if (driver != DIGI_AUTODETECT && driver != DIGI_NONE)
+         return machine_panic_free_rom("PANIC: Failed to initialize audio interface!\n");
+      machine_notice_no_sound(code, driver);
+   }
    papu_init();
    papu_reset();
 
@@ -541,6 +655,7 @@ int machine_main(int argc, char *argv[])
       set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
       return machine_panic_free_rom("PANIC: Failed to initialize video interface!\n");
    }
+   machine_display_is_up();
 
    bool gui_started = false;
    if (!machine_disable_gui) {
@@ -549,7 +664,7 @@ int machine_main(int argc, char *argv[])
       if (!rom_is_loaded) {
          gui_show(machine_first_run);
          machine_first_run = 0;
-         while (gui_needs_restart)
+         while (gui_needs_restart && !machine_quit_requested())
             gui_show(0);
       }
    }
@@ -562,5 +677,5 @@ int machine_main(int argc, char *argv[])
    }
 
    machine_shut_down(gui_started);
-   return 0;
+   return machine_exit_code();
 }

@@ -12,6 +12,10 @@ enum { MACHINE_TIMER_CLOCK = 1193181 };
 // Longest wait for a frame tick before the loop goes on without one.
 enum { MACHINE_TICK_WAIT_LIMIT_MS = 1000 };
 
+// The largest frame-skip counts and resynchronisation grace the settings
+// take (a second of frames); larger values are read as these.
+enum { MACHINE_FRAME_SKIP_LIMIT = 60, MACHINE_RESYNC_GRACE_LIMIT = 60 };
+
 // "timing" and "gui" settings.
 extern int machine_frame_skip_min;
 extern int machine_frame_skip_max;
@@ -76,5 +80,31 @@ void machine_second_work(void);
 void machine_choose_frame(void);
 void machine_emulate_frame(void);
 int machine_run_frame(void);
+
+// Exit codes of the program: 0 after a normal end; 1 when the start failed
+// (a "PANIC: " line says why); 2 when a file could not be saved (each was
+// reported with its path and the reason); 128 plus the signal's number after
+// a shut-down that SIGINT, SIGTERM or SIGHUP asked for, with every file saved.
+enum {
+   MACHINE_EXIT_OK = 0,
+   MACHINE_EXIT_START_FAILED = 1,
+   MACHINE_EXIT_SAVE_FAILED = 2,
+   MACHINE_EXIT_SIGNAL_BASE = 128
+};
+
+// Requests to end the program from outside the frame loop: the window's
+// close button (MACHINE_QUIT_WINDOW) or a signal (its number). They may come
+// from any thread or a signal handler; the first one is kept. The frame loop,
+// and every loop that waits for the user (the menu interface's), polls
+// machine_quit_requested and ends through the normal shut-down.
+enum { MACHINE_QUIT_NONE = 0, MACHINE_QUIT_WINDOW = -1 };
+void machine_request_quit(int reason);
+int machine_quit_requested(void);
+// Routes SIGINT, SIGTERM, SIGHUP and the close button to
+// machine_request_quit; a second signal after a request ends the program at
+// once.
+void machine_catch_quit_requests(void);
+// The exit code for the end of a run that got this far (above).
+int machine_exit_code(void);
 
 int machine_main(int argc, char *argv[]);

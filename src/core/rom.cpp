@@ -7,9 +7,13 @@
 // banks, one after another. Whatever follows the character ROM is ignored.
 #include "core/rom.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unzip.h>
 #include <zlib.h>
 
@@ -189,9 +193,29 @@ static bool rom_path_is_zip(const char *path)
    return dot && strcasecmp(dot + 1, "zip") == 0;
 }
 
+const char *rom_path_problem(const char *path)
+{
+   // Opened without waiting, so that a FIFO is looked at, not read.
+   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+   if (fd < 0)
+      return std::strerror(errno);
+   struct stat info;
+   const char *problem = nullptr;
+   if (fstat(fd, &info) != 0)
+      problem = std::strerror(errno);
+   else if (S_ISDIR(info.st_mode))
+      problem = std::strerror(EISDIR);
+   else if (!S_ISREG(info.st_mode))
+      problem = "Not a regular file";
+   close(fd);
+   return problem;
+}
+
 int rom_load(const char *path, rom *record)
 {
    std::memset(record, 0, sizeof *record);
+   if (rom_path_problem(path))
+      return 1;
    if (rom_path_is_zip(path))
       return rom_load_zip(path, record);
 

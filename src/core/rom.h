@@ -39,6 +39,12 @@ extern rom global_rom;
 // ROM. ZIP archives: 1 cannot open / no member, 2 not an iNES header, 3 no
 // programme banks, 4-6 out of memory.
 int rom_load(const char *path, rom *record);
+// Why the path names nothing a cartridge can be read from (missing, a
+// folder, a FIFO or another file that is not a regular one, unreadable), as
+// text for the user; null when it names a readable regular file. Never
+// waits: a FIFO without a writer is refused, not opened. rom_load refuses
+// such a path with code 1.
+const char *rom_path_problem(const char *path);
 int rom_load_zip(const char *path, rom *record);
 // Frees the buffers of a record; it is empty afterwards.
 void rom_free(rom *record);

@@ -1,12 +1,14 @@
 #include "core/save.h"
 
 #include <allegro.h>
-#include <climits>
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
 #include <vector>
 
+#include "core/config.h"
 #include "core/cpu.h"
 #include "core/input.h"
 #include "core/log.h"
@@ -45,9 +47,51 @@ static PACKFILE *save_replay_chunk = nullptr;
 static char save_replay_temp[SAVE_NAME_SIZE];
 static char save_replay_name[SAVE_NAME_SIZE];
 
-// Set when a battery file exists but could not be read, so that it is never
-// replaced by the blank work RAM.
-static bool save_sram_unreadable = false;
+// Set to the system's reason when a battery file exists but could not be
+// read, so that it is never replaced by the blank work RAM.
+static int save_sram_read_error = 0;
+
+static const char SAVE_KIND_STATE[] = "machine state";
+static const char SAVE_KIND_REPLAY[] = "replay";
+static const char SAVE_KIND_PATCHES[] = "cheat patch list";
+static const char SAVE_KIND_SRAM[] = "battery RAM";
+
+// ---------------------------------------------------------------- failures
+
+static void (*save_report_hook)(const char *text) = nullptr;
+static int save_failures = 0;
+
+void save_set_report_hook(void (*hook)(const char *text)) { save_report_hook = hook; }
+int save_failure_count(void) { return save_failures; }
+
+static void save_report(const char *format, ...) __attribute__((format(printf, 1, 2)));
+static void save_report(const char *format, ...)
+{
+   char text[SAVE_NAME_SIZE + 256];
+   va_list args;
+   va_start(args, format);
+   std::vsnprintf(text, sizeof text, format, args);
+   va_end(args);
+   save_failures++;
+   if (save_report_hook)
+      save_report_hook(text);
+   else
+      std::fprintf(stderr, "%s\n", text);
+}
+
+static const char *save_reason(int error)
+{
+   return error > 0 ? std::strerror(error) : "it could not be written whole";
+}
+
+void save_report_failure(const char *what, const char *path, int error)
+{
+   save_report("Could not save the %s to %s: %s.", what, path, save_reason(error));
+}
+
+// The error number of the call that just failed; the calls that fail without
+// setting one count as an incomplete write.
+static int save_last_error(void) { return errno > 0 ? errno : -1; }
 
 // ---------------------------------------------------------------- names
 
@@ -88,13 +132,32 @@ static bool save_temp_name(const char *name, char *buffer, size_t size)
    return true;
 }
 
-// Puts a finished temporary file in place of the old one, or throws it away.
-static bool save_commit(const char *temp, const char *name, bool written)
+// Puts a finished temporary file (error 0) in place of the old one, or
+// throws it away; returns the error that kept it from its place.
+static int save_commit(const char *temp, const char *name, int error)
 {
-   if (written && std::rename(temp, name) == 0)
-      return true;
-   std::remove(temp);
-   return false;
+   if (error == 0 && std::rename(temp, name) != 0)
+      error = save_last_error();
+   if (error != 0)
+      std::remove(temp);
+   return error;
+}
+
+int save_replace_file(const char *path, const void *data, size_t size)
+{
+   char temp[SAVE_NAME_SIZE];
+   if (!save_temp_name(path, temp, sizeof temp))
+      return ENAMETOOLONG;
+   errno = 0;
+   FILE *file = std::fopen(temp, "wb");
+   if (!file)
+      return save_last_error();
+   int error = 0;
+   if (std::fwrite(data, 1, size, file) != size || std::fflush(file) != 0 || fsync(fileno(file)) != 0)
+      error = save_last_error();
+   if (std::fclose(file) != 0 && error == 0)
+      error = save_last_error();
+   return save_commit(temp, path, error);
 }
 
 // ---------------------------------------------------------------- states
@@ -183,22 +246,44 @@ static bool save_check_layout(const char *path, int sections)
 
 static const int SAVE_STATE_SECTIONS = (int)(sizeof save_sections / sizeof save_sections[0]);
 
-static bool save_write_packfile(const char *name, const char *title, PACKFILE **keep_open)
+// Writes a machine state into a temporary file beside `name` and puts it in
+// place; with keep_open, the file is handed back open instead (a replay
+// goes on into it). A failure is reported as a file of kind `what`.
+static bool save_write_packfile(const char *what, const char *name, const char *title, PACKFILE **keep_open)
 {
    char temp[SAVE_NAME_SIZE];
-   if (!save_temp_name(name, temp, sizeof temp))
+   if (!save_temp_name(name, temp, sizeof temp)) {
+      save_report_failure(what, name, ENAMETOOLONG);
       return false;
+   }
+   errno = 0;
    PACKFILE *file = pack_fopen(temp, F_WRITE);
-   if (!file)
+   if (!file) {
+      save_report_failure(what, name, save_last_error());
       return false;
-   bool written = save_write_machine(file, title);
-   if (keep_open && written) {
+   }
+   int error = save_write_machine(file, title) ? 0 : save_last_error();
+   if (keep_open && error == 0) {
       *keep_open = file;
       return true;
    }
-   written = (pack_fclose(file) == 0) && written;
-   written = written && save_check_layout(temp, SAVE_STATE_SECTIONS);
-   return save_commit(temp, name, written);
+   if (pack_fclose(file) != 0 && error == 0)
+      error = save_last_error();
+   if (error == 0 && !save_check_layout(temp, SAVE_STATE_SECTIONS))
+      error = -1;
+   error = save_commit(temp, name, error);
+   if (error != 0)
+      save_report_failure(what, name, error);
+   return error == 0;
+}
+
+// The file name of a slot, or the failure reported when it does not fit.
+static bool save_slot_name_or_report(const char *what, const char *kind, int slot, char *buffer, size_t size)
+{
+   if (save_slot_name(kind, slot, buffer, size))
+      return true;
+   save_report_failure(what, buffer, ENAMETOOLONG);
+   return false;
 }
 
 bool save_write_state(int slot, const char *title)
@@ -206,9 +291,9 @@ bool save_write_state(int slot, const char *title)
    if (!title)
       log_assertion_failed(__LINE__, SAVE_SOURCE);
    char name[SAVE_NAME_SIZE];
-   if (!save_slot_name("qv", slot, name, sizeof name))
+   if (!save_slot_name_or_report(SAVE_KIND_STATE, "qv", slot, name, sizeof name))
       return false;
-   return save_write_packfile(name, title, nullptr);
+   return save_write_packfile(SAVE_KIND_STATE, name, title, nullptr);
 }
 
 bool save_read_state(int slot)
@@ -295,13 +380,15 @@ static bool save_open_replay_for_playback(const char *name)
 static bool save_open_replay_for_recording(const char *name, const char *title)
 {
    PACKFILE *file = nullptr;
-   if (!save_write_packfile(name, title, &file))
+   if (!save_write_packfile(SAVE_KIND_REPLAY, name, title, &file))
       return false;
    PACKFILE *chunk = nullptr;
+   errno = 0;
    if (pack_fwrite(SAVE_REPLAY_TAG, 4, file) == 4)
       chunk = pack_fopen_chunk(file, FALSE);
    save_temp_name(name, save_replay_temp, sizeof save_replay_temp);
    if (!chunk) {
+      save_report_failure(SAVE_KIND_REPLAY, name, save_last_error());
       pack_fclose(file);
       std::remove(save_replay_temp);
       save_replay_temp[0] = 0;
@@ -327,25 +414,33 @@ bool save_open_replay(int slot, const char *mode, const char *title)
       save_close_replay();
 
    char name[SAVE_NAME_SIZE];
-   if (!save_slot_name("qr", slot, name, sizeof name))
-      return false;
-   return reading ? save_open_replay_for_playback(name) : save_open_replay_for_recording(name, title);
+   if (reading)
+      return save_slot_name("qr", slot, name, sizeof name) && save_open_replay_for_playback(name);
+   return save_slot_name_or_report(SAVE_KIND_REPLAY, "qr", slot, name, sizeof name) &&
+          save_open_replay_for_recording(name, title);
 }
 
 void save_close_replay(void)
 {
    if (!save_replay_file)
       return;
-   bool written = true;
+   errno = 0;
+   int error = 0;
    if (save_replay_chunk) {
-      written = !pack_ferror(save_replay_chunk);
+      if (pack_ferror(save_replay_chunk))
+         error = save_last_error();
       pack_fclose_chunk(save_replay_chunk);
    }
-   written = !pack_ferror(save_replay_file) && written;
-   written = (pack_fclose(save_replay_file) == 0) && written;
+   if (pack_ferror(save_replay_file) && error == 0)
+      error = save_last_error();
+   if (pack_fclose(save_replay_file) != 0 && error == 0)
+      error = save_last_error();
    if (save_replay_temp[0]) {
-      written = written && save_check_layout(save_replay_temp, SAVE_STATE_SECTIONS + 1);
-      save_commit(save_replay_temp, save_replay_name, written);
+      if (error == 0 && !save_check_layout(save_replay_temp, SAVE_STATE_SECTIONS + 1))
+         error = -1;
+      error = save_commit(save_replay_temp, save_replay_name, error);
+      if (error != 0)
+         save_report_failure(SAVE_KIND_REPLAY, save_replay_name, error);
    }
    save_replay_file = nullptr;
    save_replay_chunk = nullptr;
@@ -371,50 +466,6 @@ void save_put_replay_data(uint8_t data)
 
 // ---------------------------------------------------------------- patches
 
-// The whole of a settings file, for Allegro's configuration parser. That
-// parser never returns from some six-byte UTF-8 sequences (lead byte 0xFD);
-// bytes 0xF8-0xFF occur in no valid UTF-8 text, so they are read as '?'.
-static bool save_read_config_text(const char *name, std::vector<char> &text, bool *changed = nullptr)
-{
-   FILE *file = std::fopen(name, "rb");
-   if (!file)
-      return false;
-   char buffer[4096];
-   size_t got;
-   while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-      text.insert(text.end(), buffer, buffer + got);
-   bool failed = std::ferror(file) != 0;
-   std::fclose(file);
-   for (char &c : text)
-      if ((unsigned char)c >= 0xF8) {
-         c = '?';
-         if (changed)
-            *changed = true;
-      }
-   return !failed && text.size() <= (size_t)INT_MAX;
-}
-
-bool save_repair_config_file(const char *path)
-{
-   std::vector<char> text;
-   bool changed = false;
-   if (!exists(path))
-      return true;
-   if (!save_read_config_text(path, text, &changed))
-      return false;
-   if (!changed)
-      return true;
-   char temp[SAVE_NAME_SIZE];
-   if (!save_temp_name(path, temp, sizeof temp))
-      return false;
-   FILE *file = std::fopen(temp, "wb");
-   if (!file)
-      return false;
-   bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-   written = std::fclose(file) == 0 && written;
-   return save_commit(temp, path, written);
-}
-
 int save_read_patches(void)
 {
    std::memset(cpu_patches, 0, sizeof cpu_patches);
@@ -422,7 +473,7 @@ int save_read_patches(void)
 
    char name[SAVE_NAME_SIZE];
    std::vector<char> text;
-   if (!save_file_name("qpt", name, sizeof name) || !exists(name) || !save_read_config_text(name, text))
+   if (!save_file_name("qpt", name, sizeof name) || !exists(name) || !config_read_text(name, text))
       return 0;
 
    push_config_state();
@@ -506,60 +557,81 @@ static bool save_patches_readable(const char *path)
 int save_write_patches(void)
 {
    char name[SAVE_NAME_SIZE], temp[SAVE_NAME_SIZE];
-   if (!save_file_name("qpt", name, sizeof name) || !save_temp_name(name, temp, sizeof temp))
+   if (!save_file_name("qpt", name, sizeof name) || !save_temp_name(name, temp, sizeof temp)) {
+      save_report_failure(SAVE_KIND_PATCHES, name, ENAMETOOLONG);
       return 0;
+   }
+   errno = 0;
    if (cpu_patch_count <= 0) {
-      std::remove(name);
+      // An emptied list that stayed would bring its patches back.
+      if (exists(name) && std::remove(name) != 0)
+         save_report("Could not remove the emptied %s %s: %s.", SAVE_KIND_PATCHES, name,
+                     save_reason(save_last_error()));
       return 0;
    }
 
-   std::remove(temp);
+   // Allegro's configuration writer says nothing when it cannot create the
+   // file: it is created here first, so that the reason is known.
+   FILE *probe = std::fopen(temp, "w");
+   if (!probe) {
+      save_report_failure(SAVE_KIND_PATCHES, name, save_last_error());
+      return 0;
+   }
+   std::fclose(probe);
    push_config_state();
    set_config_file(temp);
    save_put_patches();
    flush_config_file();
    pop_config_state();
-   return save_commit(temp, name, save_patches_readable(temp)) ? 1 : 0;
+   int error = save_commit(temp, name, save_patches_readable(temp) ? 0 : -1);
+   if (error != 0)
+      save_report_failure(SAVE_KIND_PATCHES, name, error);
+   return error == 0 ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- battery RAM
 
 int save_read_sram(void)
 {
-   save_sram_unreadable = false;
+   save_sram_read_error = 0;
    char name[SAVE_NAME_SIZE];
    if (!save_file_name("sav", name, sizeof name))
       return 0;
+   errno = 0;
    FILE *file = std::fopen(name, "rb");
    if (!file) {
-      save_sram_unreadable = exists(name) != 0;
+      if (exists(name))
+         save_sram_read_error = save_last_error();
       return 0;
    }
    uint8_t buffer[SAVE_SRAM_SIZE];
    size_t length = std::fread(buffer, 1, sizeof buffer, file);
    bool failed = std::ferror(file) != 0;
+   if (failed)
+      save_sram_read_error = save_last_error();
    std::fclose(file);
-   if (failed) {
-      save_sram_unreadable = true;
+   if (failed)
       return 0;
-   }
    std::memcpy(cpu_work_ram, buffer, length);
    return 1;
 }
 
 int save_write_sram(void)
 {
-   if (!global_rom.has_battery || save_sram_unreadable)
+   if (!global_rom.has_battery)
       return 0;
-   char name[SAVE_NAME_SIZE], temp[SAVE_NAME_SIZE];
-   if (!save_file_name("sav", name, sizeof name) || !save_temp_name(name, temp, sizeof temp))
+   char name[SAVE_NAME_SIZE];
+   if (!save_file_name("sav", name, sizeof name)) {
+      save_report_failure(SAVE_KIND_SRAM, name, ENAMETOOLONG);
       return 0;
-   FILE *file = std::fopen(temp, "wb");
-   if (!file)
+   }
+   if (save_sram_read_error != 0) {
+      save_report("The %s was not saved: %s could not be read at the start (%s), so it is kept as it was.",
+                  SAVE_KIND_SRAM, name, save_reason(save_sram_read_error));
       return 0;
-   bool written = std::fwrite(cpu_work_ram, 1, SAVE_SRAM_SIZE, file) == SAVE_SRAM_SIZE;
-   written = std::fflush(file) == 0 && written;
-   written = fsync(fileno(file)) == 0 && written;
-   written = std::fclose(file) == 0 && written;
-   return save_commit(temp, name, written) ? 1 : 0;
+   }
+   int error = save_replace_file(name, cpu_work_ram, SAVE_SRAM_SIZE);
+   if (error != 0)
+      save_report_failure(SAVE_KIND_SRAM, name, error);
+   return error == 0 ? 1 : 0;
 }

@@ -26,10 +26,19 @@ void save_close_replay(void);
 bool save_get_replay_data(uint8_t *data);
 void save_put_replay_data(uint8_t data);
 
-// Allegro's configuration parser never returns from some bytes that no
-// UTF-8 text holds (0xF8-0xFF); a settings file holding them is rewritten
-// with '?' in their place. False when it cannot be read or rewritten.
-bool save_repair_config_file(const char *path);
+// Writes `size` bytes to a temporary file beside `path` and, once they are
+// all on the disk, renames it over `path`, so the old file stays whole when
+// anything fails. Returns 0, or the system's error number.
+int save_replace_file(const char *path, const void *data, size_t size);
+
+// Every file of the kinds above that cannot be written is reported with its
+// path and the system's reason, as one line of text handed to the report
+// hook (standard error until one is set), and counted.
+void save_set_report_hook(void (*hook)(const char *text));
+int save_failure_count(void);
+// For the files written elsewhere (snapshots): `what` names the kind of
+// file, `error` is the system's error number (0: not written whole).
+void save_report_failure(const char *what, const char *path, int error);
 
 int save_read_patches(void);
 int save_write_patches(void);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "core/config.h"
 #include "core/machine.h"
 #include "gui/gui.h"
 #include "sound/apu.h"
@@ -39,47 +40,59 @@ static bool audio_allegro_active(void)
 static const char AUDIO_KEY_MIXER_QUALITY[] = "interpolation";
 static const char AUDIO_KEY_ANTI_ALIAS[] = "interpolate";
 
+// How a key's number is checked: brought into low..high, or taken only
+// when it is one of low..high (the fallback otherwise).
+enum audio_check { AUDIO_CLAMP, AUDIO_CHOICE };
+
 struct audio_setting {
    const char *key;
    int *value;
    int fallback;
+   audio_check check;
+   int low, high;
 };
 
 // Every key of the [audio] section, in the order they are written back: the
 // sound glue's five, then the output's seven.
 static const audio_setting audio_settings[] = {
-   {"filter_list", &papu_filter_list, 0},
-   {"swap_channels", &papu_swap_channels, 0},
-   {AUDIO_KEY_ANTI_ALIAS, &papu_anti_alias, 0},
-   {"spatial_stereo", &papu_spatial_stereo, 0},
-   {"dithering", &papu_dithering, 0},
-   {"enable_output", &audio_enable_output, 1},
-   {"subsystem", &audio_subsystem, AUDIO_SUBSYSTEM_ALLEGRO},
-   {"sample_rate", &audio_sample_rate, 48000},
-   {"sample_size", &audio_sample_size, 16},
-   {"pseudo_stereo", &audio_pseudo_stereo, AUDIO_STEREO},
-   {AUDIO_KEY_MIXER_QUALITY, &audio_interpolation, 1},
-   {"hard_sync", &audio_hard_sync, 0},
+   {"filter_list", &papu_filter_list, 0, AUDIO_CHOICE, 0, PAPU_FILTER_ALL},
+   {"swap_channels", &papu_swap_channels, 0, AUDIO_CHOICE, 0, 1},
+   {AUDIO_KEY_ANTI_ALIAS, &papu_anti_alias, 0, AUDIO_CLAMP, 0, PAPU_MAX_ANTI_ALIAS},
+   {"spatial_stereo", &papu_spatial_stereo, 0, AUDIO_CLAMP, 0, PAPU_MAX_SPATIAL},
+   {"dithering", &papu_dithering, 0, AUDIO_CHOICE, 0, 1},
+   {"enable_output", &audio_enable_output, 1, AUDIO_CHOICE, 0, 1},
+   {"subsystem", &audio_subsystem, AUDIO_SUBSYSTEM_ALLEGRO, AUDIO_CHOICE, AUDIO_SUBSYSTEM_NONE, AUDIO_SUBSYSTEM_OPENAL},
+   {"sample_rate", &audio_sample_rate, 48000, AUDIO_CLAMP, AUDIO_MIN_SAMPLE_RATE, AUDIO_MAX_SAMPLE_RATE},
+   {"sample_size", &audio_sample_size, 16, AUDIO_CLAMP, 8, 16},
+   {"pseudo_stereo", &audio_pseudo_stereo, AUDIO_STEREO, AUDIO_CHOICE, AUDIO_MONO, AUDIO_STEREO_MIX},
+   {AUDIO_KEY_MIXER_QUALITY, &audio_interpolation, 1, AUDIO_CHOICE, 0, 1},
+   {"hard_sync", &audio_hard_sync, 0, AUDIO_CHOICE, 0, 1},
 };
 
 void audio_load_settings(void)
 {
-   for (const audio_setting &setting : audio_settings)
-      *setting.value = get_config_int("audio", setting.key, setting.fallback);
-
-   // The renderer's loops and buffer sizes assume a sane rate and one of the
-   // two sample sizes; the clamped values are what gets written back.
-   if (audio_sample_rate < AUDIO_MIN_SAMPLE_RATE)
-      audio_sample_rate = AUDIO_MIN_SAMPLE_RATE;
-   else if (audio_sample_rate > AUDIO_MAX_SAMPLE_RATE)
-      audio_sample_rate = AUDIO_MAX_SAMPLE_RATE;
+   for (const audio_setting &s : audio_settings)
+      *s.value = s.check == AUDIO_CLAMP ? config_get_clamped("audio", s.key, s.fallback, s.low, s.high)
+                                        : config_get_choice("audio", s.key, s.fallback, s.low, s.high);
+   // The renderer knows two sample sizes: anything between is the larger.
    audio_sample_size = audio_sample_size <= 8 ? 8 : 16;
+}
+
+void audio_save_settings(void)
+{
+   for (const audio_setting &setting : audio_settings)
+      set_config_int("audio", setting.key, *setting.value);
 }
 
 int audio_frame_rate(void)
 {
    int rate = machine_type == MACHINE_TYPE_PAL ? 50 : 60;
    return half_speed ? rate / 2 : rate;
+}
+
+int audio_driver_setting(void)
+{
+   return get_config_id("sound", "digi_card", DIGI_AUTODETECT);
 }
 
 int audio_init(void)
@@ -94,10 +107,10 @@ int audio_init(void)
    set_volume_per_voice(0);
 
    if (install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) != 0)
-      return 1;
+      return AUDIO_ERROR_DRIVER;
    if (digi_card == DIGI_NONE) {
       remove_sound();
-      return 1;
+      return AUDIO_ERROR_DRIVER;
    }
    audio_installed = true;
 
@@ -108,7 +121,7 @@ int audio_init(void)
    audio_stream = play_audio_stream(length, audio_sample_size, audio_pseudo_stereo != 0,
                                     audio_sample_rate, 255, 128);
    if (!audio_stream)
-      return 2;
+      return AUDIO_ERROR_STREAM;
 
    apu_unsigned_output = 1;
    return 0;
@@ -125,8 +138,7 @@ void audio_exit(void)
       audio_installed = false;
    }
 
-   for (const audio_setting &setting : audio_settings)
-      set_config_int("audio", setting.key, *setting.value);
+   audio_save_settings();
 }
 
 void audio_suspend(void)

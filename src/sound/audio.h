@@ -19,6 +19,10 @@ enum {
 
 enum { AUDIO_MIN_SAMPLE_RATE = 8000, AUDIO_MAX_SAMPLE_RATE = 96000 };
 
+// Failures of audio_init: no digital sound driver but "no sound" could be
+// installed, or the stream could not be opened.
+enum { AUDIO_ERROR_DRIVER = 1, AUDIO_ERROR_STREAM = 2 };
+
 // [audio] output settings. This module reads and writes the whole [audio]
 // section, the sound glue's five keys of it (sound/papu.h) included.
 extern int audio_enable_output;
@@ -34,11 +38,18 @@ extern void *audio_stream_buffer;
 extern int audio_frames_played;
 extern const int audio_frames_per_buffer;
 
-// Reads every [audio] key, with the rate and size clamped (the sound glue
-// clamps its own when it starts). audio_exit writes them back.
+// Reads every [audio] key, each checked: a number out of its range is
+// brought into it, or for keys that name a choice (flags, layouts, the
+// subsystem) replaced by the key's default, as is text that holds no
+// number. audio_exit writes them back through audio_save_settings.
 void audio_load_settings(void);
+void audio_save_settings(void);
 // The frames per second the stream is sized for (region and slow mode).
 int audio_frame_rate(void);
+
+// The digital sound driver that Allegro's own [sound] "digi_card" setting
+// asks for: DIGI_AUTODETECT when it names none.
+int audio_driver_setting(void);
 
 int audio_init(void);
 void audio_exit(void);

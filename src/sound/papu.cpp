@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/config.h"
 #include "core/machine.h"
 #include "core/state.h"
 #include "sound/apu.h"
@@ -40,8 +41,6 @@ const char *const papu_record_name = "apudump.raw";
 static uint8_t *papu_echo_history[3] = {nullptr, nullptr, nullptr};
 static FILE *papu_record_file = nullptr;
 
-enum { PAPU_MAX_ANTI_ALIAS = 4, PAPU_MAX_SPATIAL = 3 };
-
 static int papu_clamp(int value, int low, int high)
 {
    return value < low ? low : (value > high ? high : value);
@@ -70,16 +69,30 @@ static void papu_fill_silence(uint8_t *buffer, int bytes)
 
 // ---------------------------------------------------------------- settings
 
+// The [papu] keys, in the order they are written back; all are switches.
+struct papu_setting {
+   const char *key;
+   int *value;
+   int fallback;
+};
+
+static const papu_setting papu_settings[] = {
+   {"enable_square_1", &papu_enable_square_1, 1}, {"enable_square_2", &papu_enable_square_2, 1},
+   {"enable_triangle", &papu_enable_triangle, 1}, {"enable_noise", &papu_enable_noise, 1},
+   {"enable_dmc", &papu_enable_dmc, 1},           {"enable_exsound", &papu_enable_exsound, 1},
+   {"ideal_triangle", &papu_ideal_triangle, 1},   {"linear_echo", &papu_linear_echo, 0},
+};
+
 void papu_load_settings(void)
 {
-   papu_linear_echo = get_config_int("papu", "linear_echo", 0);
-   papu_enable_square_1 = get_config_int("papu", "enable_square_1", 1);
-   papu_enable_square_2 = get_config_int("papu", "enable_square_2", 1);
-   papu_enable_triangle = get_config_int("papu", "enable_triangle", 1);
-   papu_enable_noise = get_config_int("papu", "enable_noise", 1);
-   papu_enable_dmc = get_config_int("papu", "enable_dmc", 1);
-   papu_enable_exsound = get_config_int("papu", "enable_exsound", 1);
-   papu_ideal_triangle = get_config_int("papu", "ideal_triangle", 1);
+   for (const papu_setting &setting : papu_settings)
+      *setting.value = config_get_flag("papu", setting.key, setting.fallback);
+}
+
+void papu_save_settings(void)
+{
+   for (const papu_setting &setting : papu_settings)
+      set_config_int("papu", setting.key, *setting.value);
 }
 
 int papu_init(void)
@@ -164,14 +177,7 @@ void papu_exit(void)
    apu_delete(&papu_core);
    papu_free_buffers();
 
-   set_config_int("papu", "enable_square_1", papu_enable_square_1);
-   set_config_int("papu", "enable_square_2", papu_enable_square_2);
-   set_config_int("papu", "enable_triangle", papu_enable_triangle);
-   set_config_int("papu", "enable_noise", papu_enable_noise);
-   set_config_int("papu", "enable_dmc", papu_enable_dmc);
-   set_config_int("papu", "enable_exsound", papu_enable_exsound);
-   set_config_int("papu", "ideal_triangle", papu_ideal_triangle);
-   set_config_int("papu", "linear_echo", papu_linear_echo);
+   papu_save_settings();
 }
 
 void papu_update_channels(void)

@@ -16,6 +16,10 @@ extern int papu_enable_dmc;
 extern int papu_enable_exsound;
 extern int papu_ideal_triangle;
 extern int papu_linear_echo;
+// Ranges of the sound glue's [audio] settings: the anti-alias power, the
+// spatial modes and the filter bits (sound/apu.h).
+enum { PAPU_MAX_ANTI_ALIAS = 4, PAPU_MAX_SPATIAL = 3, PAPU_FILTER_ALL = 0x1F };
+
 // [audio] settings of the sound glue; the audio module reads and writes
 // them with the rest of that section (audio_load_settings, audio_exit).
 extern int papu_filter_list;
@@ -44,9 +48,11 @@ int papu_get_filter_list(void);
 int papu_start_record(void);
 void papu_stop_record(void);
 
-// Reads the [papu] settings; papu_init and papu_reinit clamp the [audio]
-// ones to what the renderer can do.
+// Reads the [papu] settings (switches: 0 or 1, else the default);
+// papu_exit writes them back through papu_save_settings. papu_reinit brings
+// the [audio] ones that the menus change back to what the renderer can do.
 void papu_load_settings(void);
+void papu_save_settings(void);
 
 void papu_process(void);
 

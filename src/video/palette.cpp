@@ -100,12 +100,14 @@ void video_set_palette(const RGB *palette)
    color_map = &video_trans_map;
 }
 
-// One step of the brightness keys. The setting comes from the settings file
-// and may lie anywhere in the int range, so the step is taken in a wider type.
+// One step of the brightness keys, kept within the setting's range whatever
+// the variable holds (the step is taken in a wider type).
 static int video_step_brightness(int step)
 {
    const long long value = (long long)video_brightness + step;
-   return value < -100 ? -100 : value > 100 ? 100 : (int)value;
+   return value < VIDEO_MIN_BRIGHTNESS ? VIDEO_MIN_BRIGHTNESS
+          : value > VIDEO_MAX_BRIGHTNESS ? VIDEO_MAX_BRIGHTNESS
+                                          : (int)value;
 }
 
 void video_handle_key(int key)

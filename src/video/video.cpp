@@ -5,20 +5,21 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/config.h"
 #include "core/log.h"
 #include "gui/gui.h"
 #include "sound/audio.h"
 #include "video/data.h"
 
-int video_driver = 0;
-int video_screen_width = 640;
-int video_screen_height = 480;
-int video_color_depth = -1;
+int video_driver = VIDEO_DEFAULT_DRIVER;
+int video_screen_width = VIDEO_DEFAULT_WIDTH;
+int video_screen_height = VIDEO_DEFAULT_HEIGHT;
+int video_color_depth = VIDEO_DEFAULT_DEPTH;
 unsigned char video_force_fullscreen = 0;
 int video_blitter_id = BLITTER_STRETCHED;
 int video_filter_list = 0;
-int video_stretch_width = 512;
-int video_stretch_height = 480;
+int video_stretch_width = VIDEO_DEFAULT_STRETCH_WIDTH;
+int video_stretch_height = VIDEO_DEFAULT_STRETCH_HEIGHT;
 int video_brightness = 0;
 unsigned char video_display_status = 0;
 unsigned char video_enable_vsync = 0;
@@ -61,24 +62,67 @@ static bool video_windowed(void)
 
 // ---------------------------------------------------------------- settings
 
-void video_load_settings(void)
+bool video_driver_known(int id)
 {
-   video_driver = get_config_id("video", "driver", video_driver);
-   video_screen_width = get_config_int("video", "screen_width", video_screen_width);
-   video_screen_height = get_config_int("video", "screen_height", video_screen_height);
-   video_color_depth = get_config_int("video", "color_depth", video_color_depth);
-   video_force_fullscreen = get_config_int("video", "force_fullscreen", video_force_fullscreen);
-   video_blitter_id = get_config_int("video", "blitter", video_blitter_id);
-   video_filter_list = get_config_int("video", "filter_list", video_filter_list);
-   video_stretch_width = get_config_int("video", "stretch_width", video_stretch_width);
-   video_stretch_height = get_config_int("video", "stretch_height", video_stretch_height);
-   video_brightness = get_config_int("video", "brightness", video_brightness);
-   video_display_status = get_config_int("video", "display_status", video_display_status);
-   video_enable_vsync = get_config_int("video", "enable_vsync", video_enable_vsync);
-   video_edge_clipping = get_config_int("video", "edge_clipping", video_edge_clipping);
+   if (id == GFX_AUTODETECT || id == GFX_AUTODETECT_FULLSCREEN || id == GFX_AUTODETECT_WINDOWED || id == GFX_SAFE)
+      return true;
+   // The list Allegro's set_gfx_mode looks the id up in.
+   const _DRIVER_INFO *list = system_driver && system_driver->gfx_drivers ? system_driver->gfx_drivers()
+                                                                          : _gfx_driver_list;
+   for (; list && list->id; list++)
+      if (list->id == id)
+         return true;
+   return false;
 }
 
-static void video_save_settings(void)
+static int video_size_limit(bool width)
+{
+   int desktop_width = 0, desktop_height = 0;
+   if (get_desktop_resolution(&desktop_width, &desktop_height) != 0 || desktop_width <= 0 || desktop_height <= 0)
+      return VIDEO_SIZE_LIMIT;
+   return width ? desktop_width : desktop_height;
+}
+
+bool video_size_fits(int width, int height)
+{
+   return width >= VIDEO_MIN_WIDTH && height >= VIDEO_MIN_HEIGHT && width <= video_size_limit(true) &&
+          height <= video_size_limit(false);
+}
+
+// A size setting: a positive number brought into low..high; no number, 0 or
+// less gives the fallback.
+static int video_get_size(const char *key, int fallback, int low, int high)
+{
+   int value = config_get_int("video", key, fallback);
+   if (value <= 0)
+      return fallback;
+   return value < low ? low : (value > high ? high : value);
+}
+
+static bool video_depth_setting_valid(int depth) { return depth == -1 || video_depth_valid(depth); }
+
+void video_load_settings(void)
+{
+   const int driver = get_config_id("video", "driver", VIDEO_DEFAULT_DRIVER);
+   video_driver = video_driver_known(driver) ? driver : VIDEO_DEFAULT_DRIVER;
+   video_screen_width = video_get_size("screen_width", VIDEO_DEFAULT_WIDTH, VIDEO_MIN_WIDTH, video_size_limit(true));
+   video_screen_height =
+      video_get_size("screen_height", VIDEO_DEFAULT_HEIGHT, VIDEO_MIN_HEIGHT, video_size_limit(false));
+   const int depth = config_get_int("video", "color_depth", VIDEO_DEFAULT_DEPTH);
+   video_color_depth = video_depth_setting_valid(depth) ? depth : VIDEO_DEFAULT_DEPTH;
+   video_force_fullscreen = (unsigned char)config_get_flag("video", "force_fullscreen", 0);
+   video_blitter_id = config_get_choice("video", "blitter", BLITTER_STRETCHED, BLITTER_AUTOMATIC, BLITTER_COUNT - 1);
+   video_filter_list = config_get_choice("video", "filter_list", 0, 0, VIDEO_FILTER_ALL);
+   video_stretch_width = video_get_size("stretch_width", VIDEO_DEFAULT_STRETCH_WIDTH, 1, video_size_limit(true));
+   video_stretch_height = video_get_size("stretch_height", VIDEO_DEFAULT_STRETCH_HEIGHT, 1, video_size_limit(false));
+   video_brightness = config_get_clamped("video", "brightness", 0, VIDEO_MIN_BRIGHTNESS, VIDEO_MAX_BRIGHTNESS);
+   video_display_status = (unsigned char)config_get_flag("video", "display_status", 0);
+   video_enable_vsync = (unsigned char)config_get_flag("video", "enable_vsync", 0);
+   video_edge_clipping = config_get_choice("video", "edge_clipping", 0, 0,
+                                           VIDEO_EDGE_CLIP_HORIZONTAL | VIDEO_EDGE_CLIP_VERTICAL);
+}
+
+void video_save_settings(void)
 {
    set_config_id("video", "driver", video_driver);
    set_config_int("video", "screen_width", video_screen_width);
@@ -169,12 +213,10 @@ static void video_choose_font(void)
    video_font_loaded = 1;
 }
 
-int video_init(void)
+// Chooses the driver and the depth and sets the mode: 0, VIDEO_ERROR_DEPTH
+// or VIDEO_ERROR_MODE, with nothing shown.
+static int video_set_mode(void)
 {
-   install_int_ex(video_message_timer, SECS_TO_TIMER(1));
-
-   video_load_settings();
-
    int driver;
    if (video_driver != 0) {
       driver = video_driver;
@@ -191,15 +233,54 @@ int video_init(void)
       video_color_depth = 8;
 
    if (!video_depth_valid(video_color_depth))
-      return video_fail(VIDEO_ERROR_DEPTH, "Invalid color depth", __LINE__);
-
+      return VIDEO_ERROR_DEPTH;
+   // A window beyond the desktop ends in an X error instead of a refusal, and
+   // a screen below the minimum has no room for the overlays: both are
+   // refused here.
+   if (!video_size_fits(video_screen_width, video_screen_height))
+      return VIDEO_ERROR_MODE;
    set_color_depth(video_color_depth);
    if (set_gfx_mode(driver, video_screen_width, video_screen_height, 0, 0) != 0)
-      return video_fail(VIDEO_ERROR_MODE, "set_gfx_mode() failed", __LINE__);
+      return VIDEO_ERROR_MODE;
+   return 0;
+}
+
+// Set once the settings have been read: later starts are the mode changes,
+// which keep the values they set.
+static bool video_settings_read = false;
+
+int video_init(void)
+{
+   install_int_ex(video_message_timer, SECS_TO_TIMER(1));
+
+   const bool first = !video_settings_read;
+   if (first) {
+      video_load_settings();
+      video_settings_read = true;
+   }
+
+   int code = video_set_mode();
+   const int refused_width = video_screen_width, refused_height = video_screen_height;
+   bool fell_back = false;
+   if (code != 0 && first) {
+      // Settings the display cannot show never keep the program from
+      // starting: it starts in the start values' window instead.
+      video_driver = VIDEO_DEFAULT_DRIVER;
+      video_screen_width = VIDEO_DEFAULT_WIDTH;
+      video_screen_height = VIDEO_DEFAULT_HEIGHT;
+      video_color_depth = VIDEO_DEFAULT_DEPTH;
+      video_force_fullscreen = 0;
+      code = video_set_mode();
+      fell_back = code == 0;
+   }
+   if (code == VIDEO_ERROR_DEPTH)
+      return video_fail(code, "Invalid color depth", __LINE__);
+   if (code != 0)
+      return video_fail(code, "set_gfx_mode() failed", __LINE__);
    if (video_color_depth != 8)
       set_color_conversion(COLORCONV_TOTAL);
 
-   int code = video_create_buffers(SCREEN_W, SCREEN_H);
+   code = video_create_buffers(SCREEN_W, SCREEN_H);
    if (code != 0)
       return code;
 
@@ -224,6 +305,11 @@ int video_init(void)
       set_display_switch_callback(SWITCH_OUT, video_switch_out);
    }
    video_fullscreen_in_use = video_force_fullscreen;
+   if (fell_back) {
+      video_message("The display refused the video mode of the settings (%dx%d); a %dx%d window is used.",
+                    refused_width, refused_height, SCREEN_W, SCREEN_H);
+      video_set_message_time(VIDEO_NOTICE_TIME);
+   }
    return 0;
 }
 

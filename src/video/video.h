@@ -20,13 +20,43 @@ extern unsigned char video_display_status;
 extern unsigned char video_enable_vsync;
 extern int video_edge_clipping;
 
-// Reads the "video" settings into the variables above.
+// Start values and ranges of the settings. A screen is at least the
+// minimum and at most the desktop's size (VIDEO_SIZE_LIMIT where no desktop
+// size is known); so is a stretched picture, of at least one pixel.
+enum {
+   VIDEO_DEFAULT_DRIVER = 0,
+   VIDEO_DEFAULT_WIDTH = 640,
+   VIDEO_DEFAULT_HEIGHT = 480,
+   VIDEO_DEFAULT_DEPTH = -1,
+   VIDEO_DEFAULT_STRETCH_WIDTH = 512,
+   VIDEO_DEFAULT_STRETCH_HEIGHT = 480,
+   VIDEO_MIN_WIDTH = 256,
+   VIDEO_MIN_HEIGHT = 224,
+   VIDEO_SIZE_LIMIT = 4096,
+   VIDEO_MIN_BRIGHTNESS = -100,
+   VIDEO_MAX_BRIGHTNESS = 100
+};
+
+// Reads the "video" settings into the variables above, each checked: a
+// driver id that no driver has, a depth that is not one of -1, 8, 15, 16,
+// 24 and 32, a blitter id outside -1 to 12, a flag other than 0 or 1, scan
+// line or clipping bits that do not exist, and text that holds no number
+// give the start value; a size of 0 or less gives the start value, any
+// other is brought into its range, as is the brightness. video_init reads
+// them at its first start; the mode changes keep what they set.
 void video_load_settings(void);
+void video_save_settings(void);
+// Whether set_gfx_mode knows the driver id (0 and the other automatic
+// choices included).
+bool video_driver_known(int id);
+// Whether a screen of that size is within the range above.
+bool video_size_fits(int width, int height);
 
 enum {
    VIDEO_FILTER_SCANLINES_25 = 1,
    VIDEO_FILTER_SCANLINES_50 = 2,
-   VIDEO_FILTER_SCANLINES_100 = 4
+   VIDEO_FILTER_SCANLINES_100 = 4,
+   VIDEO_FILTER_ALL = 7
 };
 enum { VIDEO_EDGE_CLIP_HORIZONTAL = 1, VIDEO_EDGE_CLIP_VERTICAL = 2 };
 
@@ -92,6 +122,9 @@ extern char video_message_history[VIDEO_MESSAGE_LINES][VIDEO_MESSAGE_SIZE];
 // Milliseconds the history stays on screen; the message timer lowers it once
 // a second from Allegro's timer thread (through atomic operations).
 extern int video_message_time;
+// How long a notice of the program itself (a fallback, a file that could
+// not be saved) stays on screen.
+enum { VIDEO_NOTICE_TIME = 5000 };
 // Sets the message time from the main thread; the timer thread counts it down.
 void video_set_message_time(int milliseconds);
 

@@ -1,0 +1,209 @@
+// The settings file: the repair before Allegro reads it, and the checked
+// readers of integer settings.
+#include "core/config.h"
+
+#include <allegro.h>
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/save.h"
+
+bool config_read_text(const char *path, std::vector<char> &text, bool *changed)
+{
+   FILE *file = std::fopen(path, "rb");
+   if (!file)
+      return false;
+   char buffer[4096];
+   size_t got;
+   while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+      text.insert(text.end(), buffer, buffer + got);
+   bool failed = std::ferror(file) != 0;
+   std::fclose(file);
+   for (char &c : text)
+      if ((unsigned char)c >= 0xF8) {
+         c = '?';
+         if (changed)
+            *changed = true;
+      }
+   return !failed && text.size() <= (size_t)INT_MAX;
+}
+
+// ---------------------------------------------------------------- layout
+
+namespace {
+
+// One line of a section: a key ("name = value", or a bare name, which
+// Allegro takes as a key too) or a comment.
+struct config_line {
+   std::string text;
+   bool comment;
+   std::string key; // lower-case name
+};
+
+struct config_section {
+   std::string header; // empty for the lines before the first header
+   std::string id;     // lower-case name
+   std::vector<config_line> lines;
+};
+
+} // namespace
+
+static std::string config_trim(const std::string &text)
+{
+   size_t first = text.find_first_not_of(" \t\r");
+   if (first == std::string::npos)
+      return std::string();
+   size_t last = text.find_last_not_of(" \t\r");
+   return text.substr(first, last - first + 1);
+}
+
+static std::string config_lower(const std::string &text)
+{
+   std::string lower = text;
+   for (char &c : lower)
+      c = (char)std::tolower((unsigned char)c);
+   return lower;
+}
+
+// The section a header line names: the text between its brackets.
+static std::string config_section_id(const std::string &header)
+{
+   size_t close = header.find(']');
+   return config_lower(header.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+}
+
+static std::string config_key_id(const std::string &line)
+{
+   return config_lower(config_trim(line.substr(0, line.find('='))));
+}
+
+static bool config_has_key(const config_section &section, const std::string &key)
+{
+   for (const config_line &line : section.lines)
+      if (!line.comment && line.key == key)
+         return true;
+   return false;
+}
+
+// The section a header starts: an earlier one of the same name, or a new one.
+static size_t config_open_section(std::vector<config_section> &sections, const std::string &header)
+{
+   const std::string id = config_section_id(header);
+   for (size_t i = 1; i < sections.size(); i++)
+      if (sections[i].id == id)
+         return i;
+   sections.push_back({header, id, {}});
+   return sections.size() - 1;
+}
+
+static std::vector<config_section> config_parse(const std::string &text)
+{
+   // Section 0 holds the lines before the first header.
+   std::vector<config_section> sections(1);
+   size_t current = 0;
+   size_t start = 0;
+   while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos)
+         end = text.size();
+      const std::string line = config_trim(text.substr(start, end - start));
+      start = end + 1;
+
+      if (line.empty())
+         continue;
+      if (line[0] == '[') {
+         current = config_open_section(sections, line);
+      } else if (line[0] == '#') {
+         sections[current].lines.push_back({line, true, std::string()});
+      } else {
+         const std::string key = config_key_id(line);
+         if (!config_has_key(sections[current], key))
+            sections[current].lines.push_back({line, false, key});
+      }
+   }
+   return sections;
+}
+
+std::string config_normalize(const std::string &text)
+{
+   std::string result;
+   for (const config_section &section : config_parse(text)) {
+      if (section.lines.empty())
+         continue;
+      if (!result.empty())
+         result += '\n';
+      if (!section.header.empty())
+         result += section.header + '\n';
+      for (const config_line &line : section.lines)
+         result += line.text + '\n';
+   }
+   return result;
+}
+
+bool config_repair_file(const char *path)
+{
+   if (!exists(path))
+      return true;
+   std::vector<char> bytes;
+   bool unreadable_bytes = false;
+   if (!config_read_text(path, bytes, &unreadable_bytes))
+      return false;
+   const std::string text(bytes.begin(), bytes.end());
+   const std::string repaired = config_normalize(text);
+   if (repaired == text && !unreadable_bytes)
+      return true;
+   const bool written = save_replace_file(path, repaired.data(), repaired.size()) == 0;
+   return written || !unreadable_bytes;
+}
+
+// ---------------------------------------------------------------- readers
+
+bool config_parse_int(const char *text, int *value)
+{
+   if (!text)
+      return false;
+   while (*text == ' ' || *text == '\t')
+      text++;
+   const char *digits = text + (*text == '-' || *text == '+');
+   const bool hex = digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+   if (!std::isdigit((unsigned char)digits[0]) || (hex && !std::isxdigit((unsigned char)digits[2])))
+      return false;
+   char *end = nullptr;
+   long number = std::strtol(text, &end, hex ? 16 : 10);
+   while (*end == ' ' || *end == '\t' || *end == '\r')
+      end++;
+   if (*end)
+      return false;
+   *value = number < INT_MIN ? INT_MIN : (number > INT_MAX ? INT_MAX : (int)number);
+   return true;
+}
+
+int config_get_int(const char *section, const char *key, int fallback)
+{
+   int value;
+   return config_parse_int(get_config_string(section, key, nullptr), &value) ? value : fallback;
+}
+
+int config_get_clamped(const char *section, const char *key, int fallback, int low, int high)
+{
+   int value;
+   if (!config_parse_int(get_config_string(section, key, nullptr), &value))
+      return fallback;
+   return value < low ? low : (value > high ? high : value);
+}
+
+int config_get_choice(const char *section, const char *key, int fallback, int low, int high)
+{
+   int value;
+   if (!config_parse_int(get_config_string(section, key, nullptr), &value))
+      return fallback;
+   return value < low || value > high ? fallback : value;
+}
+
+int config_get_flag(const char *section, const char *key, int fallback)
+{
+   return config_get_choice(section, key, fallback, 0, 1);
+}

@@ -1,0 +1,46 @@
+// The settings file "qelvanew.cfg": its repair before Allegro reads it, and
+// the checked readers every module takes its settings with.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The whole of a settings file (the program's own or a patch list) for
+// Allegro's configuration parser. That parser never returns from some
+// six-byte UTF-8 sequences (lead byte 0xFD); bytes 0xF8-0xFF occur in no
+// valid UTF-8 text, so they are read as '?' (and `changed` set). False when
+// the file cannot be read.
+bool config_read_text(const char *path, std::vector<char> &text, bool *changed = nullptr);
+
+// The text laid out so that Allegro's configuration writer keeps every key
+// in its own section: one copy of each section (the later ones merged into
+// the first) and of each key in it (the first, the one Allegro reads; names
+// compared without regard to case, as Allegro does), sections without a
+// line dropped, one blank line after each section but the last and none
+// elsewhere. Allegro's writer puts a key it adds to a section in front of the
+// first blank line after the section's header, so without that blank line it
+// lands in the next section, and a run that writes it back adds it again.
+// Text Allegro wrote itself comes back unchanged.
+std::string config_normalize(const std::string &text);
+
+// Repairs the settings file in place before Allegro reads it: the bytes
+// above, then the layout. False only when bytes Allegro cannot read are there
+// and the file cannot be rewritten; a layout that cannot be rewritten is left
+// as it is.
+bool config_repair_file(const char *path);
+
+// The number a setting's text holds: decimal, or hexadecimal after "0x";
+// spaces around it are allowed, anything else is not. Values beyond the
+// range of int come back as the nearest int.
+bool config_parse_int(const char *text, int *value);
+
+// Checked readers of integer settings. A missing key, or text that holds no
+// number, gives `fallback`.
+//   config_get_int: any number.
+//   config_get_clamped: a number brought to the nearest of low to high.
+//   config_get_choice: a number from low to high; any other gives fallback.
+//   config_get_flag: 0 or 1; any other number gives fallback.
+int config_get_int(const char *section, const char *key, int fallback);
+int config_get_clamped(const char *section, const char *key, int fallback, int low, int high);
+int config_get_choice(const char *section, const char *key, int fallback, int low, int high);
+int config_get_flag(const char *section, const char *key, int fallback);

@@ -1,0 +1,226 @@
+// The settings file's repair before Allegro reads it (one copy of each
+// section and key, the blank lines Allegro's writer needs), and the number
+// parser of the checked readers.
+#include <gtest/gtest.h>
+
+#include <allegro.h>
+#include <climits>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "core/config.h"
+#include "core/input.h"
+#include "core/machine.h"
+#include "sound/audio.h"
+#include "sound/papu.h"
+#include "video/video.h"
+#include "test_support.h"
+
+namespace {
+
+struct layout_case {
+   const char *name;
+   const char *text;
+   const char *expected;
+};
+
+class ConfigLayout : public testing::TestWithParam<layout_case> {};
+
+TEST_P(ConfigLayout, Normalized)
+{
+   const layout_case &c = GetParam();
+   EXPECT_EQ(config_normalize(c.text), c.expected);
+   EXPECT_EQ(config_normalize(c.expected), c.expected) << "not stable";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Cases, ConfigLayout,
+   testing::Values(
+      layout_case{"empty_file", "", ""},
+      layout_case{"written_by_allegro", "[timing]\nk1 = 1\nk2 = 2\n\n[video]\nk1 = 1\n",
+                  "[timing]\nk1 = 1\nk2 = 2\n\n[video]\nk1 = 1\n"},
+      layout_case{"empty_section_dropped", "[video]\n[audio]\nx = 1\n", "[audio]\nx = 1\n"},
+      layout_case{"empty_last_section_dropped", "[audio]\nx = 1\n[video]\n\n", "[audio]\nx = 1\n"},
+      layout_case{"blank_line_after_every_section", "[a]\nx = 1\n[b]\ny = 2\n",
+                  "[a]\nx = 1\n\n[b]\ny = 2\n"},
+      layout_case{"blank_lines_collapsed", "\n\n[a]\n\nx = 1\n\n\n\ny = 3\n\n[b]\ny = 2\n\n\n",
+                  "[a]\nx = 1\ny = 3\n\n[b]\ny = 2\n"},
+      layout_case{"first_copy_of_a_key_kept", "[video]\nbrightness = 10\nbrightness = 20\n",
+                  "[video]\nbrightness = 10\n"},
+      layout_case{"key_names_compared_without_case", "[video]\nBrightness=10\nbrightness = 20\n",
+                  "[video]\nBrightness=10\n"},
+      layout_case{"duplicated_section_merged",
+                  "[a]\nx = 1\n[b]\ny = 2\n[A]\nx = 3\nz = 4\n",
+                  "[a]\nx = 1\nz = 4\n\n[b]\ny = 2\n"},
+      layout_case{"keys_outside_any_section_stay_first", "g = 1\n[a]\nx = 1\ng = 2\n",
+                  "g = 1\n\n[a]\nx = 1\ng = 2\n"},
+      layout_case{"copies_of_an_outside_key", "g = 1\ng = 2\n", "g = 1\n"},
+      layout_case{"comments_kept_in_place", "# top\n[a]\n# about x\nx = 1\n[b]\n# only a comment\n",
+                  "# top\n\n[a]\n# about x\nx = 1\n\n[b]\n# only a comment\n"},
+      layout_case{"bare_name_is_a_key", "[a]\nflag\nflag = 1\n", "[a]\nflag\n"},
+      layout_case{"windows_line_ends_and_spaces", "  [a]  \r\n  x = 1 \r\n", "[a]\nx = 1\n"},
+      layout_case{"last_line_without_newline", "[a]\nx = 1", "[a]\nx = 1\n"}),
+   [](const testing::TestParamInfo<layout_case> &info) { return std::string(info.param.name); });
+
+// Every module's settings read and written back over the file, as a run of
+// the program does between its start and its end.
+void run_program_settings(const std::string &path)
+{
+   ASSERT_TRUE(config_repair_file(path.c_str()));
+   set_config_file(path.c_str());
+   machine_load_settings();
+   input_load_settings();
+   audio_load_settings();
+   papu_load_settings();
+   video_load_settings();
+   machine_save_settings();
+   audio_save_settings();
+   papu_save_settings();
+   video_save_settings();
+   input_save_settings();
+   flush_config_file();
+}
+
+std::string read_text(const std::string &path)
+{
+   std::ifstream in(path, std::ios::binary);
+   std::stringstream text;
+   text << in.rdbuf();
+   return text.str();
+}
+
+// Counts the copies of every key, by section, in Allegro's own layout.
+std::map<std::string, int> key_copies(const std::string &text)
+{
+   std::map<std::string, int> copies;
+   std::istringstream lines(text);
+   std::string line, section;
+   while (std::getline(lines, line)) {
+      if (line.empty() || line[0] == '#')
+         continue;
+      if (line[0] == '[')
+         section = line;
+      else
+         copies[section + line.substr(0, line.find(" ="))]++;
+   }
+   return copies;
+}
+
+struct damaged_case {
+   const char *name;
+   const char *text;
+};
+
+class ConfigRuns : public testing::TestWithParam<damaged_case> {
+protected:
+   void TearDown() override
+   {
+      // Back to the start values for the tests that follow.
+      push_config_state();
+      set_config_data("", 0);
+      machine_load_settings();
+      input_load_settings();
+      audio_load_settings();
+      papu_load_settings();
+      video_load_settings();
+      pop_config_state();
+   }
+};
+
+// A damaged file read and written back three times: after the first run it
+// no longer changes, every key sits once in its own section, and a setting
+// the user changed in the file is the one in force.
+TEST_P(ConfigRuns, ThreeRunsLeaveOneCopyOfEachKey)
+{
+   test_config_folder folder(GetParam().text);
+   ASSERT_TRUE(folder.ok);
+
+   run_program_settings(folder.config);
+   const std::string first = read_text(folder.config);
+   EXPECT_EQ(video_brightness, 35) << first;
+   run_program_settings(folder.config);
+   EXPECT_EQ(read_text(folder.config), first);
+   run_program_settings(folder.config);
+   EXPECT_EQ(read_text(folder.config), first);
+
+   for (const auto &[key, count] : key_copies(first))
+      EXPECT_EQ(count, 1) << key << " in\n" << first;
+   EXPECT_EQ(key_copies(first).count("[video]brightness"), 1u) << first;
+   EXPECT_EQ(key_copies(first).count("[audio]brightness"), 0u) << first;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Files, ConfigRuns,
+   testing::Values(
+      damaged_case{"empty_section", "[timing]\n[video]\n[audio]\nsample_rate = 44100\n[video]\nbrightness = 35\n"},
+      damaged_case{"duplicated_key", "[video]\nbrightness = 35\nbrightness = 70\nbrightness = -20\n"},
+      damaged_case{"duplicated_section", "[video]\nbrightness = 35\n[audio]\nhard_sync = 0\n[VIDEO]\nblitter = 0\n"},
+      damaged_case{"key_outside_any_section", "brightness = 90\n[video]\nbrightness = 35\n"},
+      damaged_case{"comment_only_section", "[video]\n# my settings\nbrightness = 35\n[gui]\n# none yet\n"}),
+   [](const testing::TestParamInfo<damaged_case> &info) { return std::string(info.param.name); });
+
+TEST(ConfigNumbers, OnlyWholeNumbersAreRead)
+{
+   const struct { const char *text; bool read; int value; } cases[] = {
+      {"42", true, 42},       {"  -7 ", true, -7},        {"+3", true, 3},
+      {"0x1F", true, 31},     {"-0x10", true, -16},       {"010", true, 10},
+      {"99999999999", true, INT_MAX}, {"-99999999999", true, INT_MIN},
+      {"", false, 0},         {"abc", false, 0},          {"12abc", false, 0},
+      {"1.5", false, 0},      {"0x", false, 0},           {"- 3", false, 0},
+      {"3 4", false, 0},
+   };
+   for (const auto &c : cases) {
+      int value = 12345;
+      EXPECT_EQ(config_parse_int(c.text, &value), c.read) << '"' << c.text << '"';
+      if (c.read) {
+         EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+      }
+   }
+   int value;
+   EXPECT_FALSE(config_parse_int(nullptr, &value));
+}
+
+TEST(ConfigNumbers, ReadersFallBackOrBringIntoRange)
+{
+   static const char text[] = "[s]\nbig = 500\nsmall = -500\nword = many\nflag = 2\none = 1\n";
+   push_config_state();
+   set_config_data(text, sizeof text - 1);
+   EXPECT_EQ(config_get_int("s", "missing", 7), 7);
+   EXPECT_EQ(config_get_int("s", "word", 7), 7);
+   EXPECT_EQ(config_get_int("s", "big", 7), 500);
+   EXPECT_EQ(config_get_clamped("s", "big", 0, -100, 100), 100);
+   EXPECT_EQ(config_get_clamped("s", "small", 0, -100, 100), -100);
+   EXPECT_EQ(config_get_clamped("s", "word", 5, -100, 100), 5);
+   EXPECT_EQ(config_get_choice("s", "big", 3, 0, 4), 3);
+   EXPECT_EQ(config_get_choice("s", "one", 3, 0, 4), 1);
+   EXPECT_EQ(config_get_flag("s", "flag", 1), 1);
+   EXPECT_EQ(config_get_flag("s", "flag", 0), 0);
+   EXPECT_EQ(config_get_flag("s", "one", 0), 1);
+   pop_config_state();
+}
+
+// The bytes Allegro's parser cannot read are replaced and the layout
+// repaired in one rewrite; a file that needs neither is not touched.
+TEST(ConfigRepair, RewritesOnlyWhatNeedsIt)
+{
+   {
+      test_config_folder folder("[gui]\nfont = \375\277x\n[video]\n[audio]\nx = 1\n");
+      ASSERT_TRUE(config_repair_file(folder.config.c_str()));
+      EXPECT_EQ(read_text(folder.config), "[gui]\nfont = ?\277x\n\n[audio]\nx = 1\n");
+      set_config_data("", 0);
+   }
+   {
+      test_config_folder folder("[audio]\nx = 1\n");
+      struct stat before, after;
+      ASSERT_EQ(stat(folder.config.c_str(), &before), 0);
+      ASSERT_TRUE(config_repair_file(folder.config.c_str()));
+      ASSERT_EQ(stat(folder.config.c_str(), &after), 0);
+      EXPECT_EQ(before.st_ino, after.st_ino) << "a clean file was rewritten";
+      set_config_data("", 0);
+   }
+   EXPECT_TRUE(config_repair_file("/nonexistent/qelvanew.cfg")) << "no file is nothing to repair";
+}
+
+} // namespace
