@@ -220,7 +220,8 @@ static bool save_load_machine(PACKFILE *file, int version)
 }
 
 // The header, then each section's tag and chunk (framed by two big-endian
-// sizes), must fill the file exactly. Allegro's packfiles do not report every
+// sizes), must fill the file exactly (a file that cannot be opened leaves
+// the reason in errno). Allegro's packfiles do not report every
 // failed write, so a finished file is checked this way before it replaces the
 // old one; a file to be loaded is checked before the machine is touched.
 static bool save_check_layout(const char *path, int sections)
@@ -269,8 +270,9 @@ static bool save_write_packfile(const char *what, const char *name, const char *
    }
    if (pack_fclose(file) != 0 && error == 0)
       error = save_last_error();
+   errno = 0;
    if (error == 0 && !save_check_layout(temp, SAVE_STATE_SECTIONS))
-      error = -1;
+      error = save_last_error();
    error = save_commit(temp, name, error);
    if (error != 0)
       save_report_failure(what, name, error);
@@ -436,8 +438,9 @@ void save_close_replay(void)
    if (pack_fclose(save_replay_file) != 0 && error == 0)
       error = save_last_error();
    if (save_replay_temp[0]) {
+      errno = 0;
       if (error == 0 && !save_check_layout(save_replay_temp, SAVE_STATE_SECTIONS + 1))
-         error = -1;
+         error = save_last_error();
       error = save_commit(save_replay_temp, save_replay_name, error);
       if (error != 0)
          save_report_failure(SAVE_KIND_REPLAY, save_replay_name, error);

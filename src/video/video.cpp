@@ -260,7 +260,6 @@ int video_init(void)
    }
 
    int code = video_set_mode();
-   const int refused_width = video_screen_width, refused_height = video_screen_height;
    bool fell_back = false;
    if (code != 0 && first) {
       // Settings the display cannot show never keep the program from
@@ -306,8 +305,8 @@ int video_init(void)
    }
    video_fullscreen_in_use = video_force_fullscreen;
    if (fell_back) {
-      video_message("The display refused the video mode of the settings (%dx%d); a %dx%d window is used.",
-                    refused_width, refused_height, SCREEN_W, SCREEN_H);
+      video_message("The display could not show the video mode of the settings; a %dx%d window is used instead.",
+                    SCREEN_W, SCREEN_H);
       video_set_message_time(VIDEO_NOTICE_TIME);
    }
    return 0;

@@ -10,10 +10,9 @@ E2E_XVFB_PID=""
 E2E_PID=""
 E2E_RC=""
 
-# Ends a background process of the test: e2e_stop PID. The program can hang
-# in Allegro's own handler of the signal (it shuts the library down inside
-# the handler, which deadlocks when the signal came in the middle of a memory
-# allocation), so a process still there after three seconds is killed.
+# Ends a background process of the test: e2e_stop PID. The program ends
+# through its shut-down on the signal; a process still there after three
+# seconds (the X server, or a program hung in its shut-down) is killed.
 e2e_stop() {
    kill "$1" 2>/dev/null || return 0
    for _ in $(seq 30); do

@@ -1,5 +1,5 @@
 # Video output under a real X server: the first start's mode and the settings
-# written back, a depth that cannot be, an unknown blitter id, the font
+# written back, a depth that cannot be and an unknown blitter id, the font
 # setting, and (with the video check tool) the mode changes with their
 # fallbacks, the picture on screen against the frame buffer through the
 # palette, and the brightness keys.
@@ -20,26 +20,20 @@ for setting in "driver = 0" "screen_width = 640" "screen_height = 480" "color_de
 done
 e2e_pass "first start writes back 32 bits and the defaults"
 
-# A depth that does not exist stops the start before any mode is set.
+# A depth that does not exist is replaced by the desktop's, and an unknown
+# blitter id by the stretched one, without a message box.
 e2e_default_config "
 [video]
-color_depth = 12"
+color_depth = 12
+blitter = 99"
 rm -f "$E2E_DIR/xmessage.log"
 e2e_run 20
-e2e_expect_rc 1
-e2e_expect_in stderr "PANIC: Failed to initialize video interface!"
-e2e_expect_in xmessage.log "Invalid color depth"
-e2e_pass "color_depth = 12 gives its PANIC line and exit code 1"
-
-# An unknown blitter id never reaches the configuration.
-e2e_default_config "
-[video]
-blitter = 99"
-e2e_run 20
 e2e_expect_rc 0
-e2e_expect_in qelvanew.cfg "blitter = -1"
-e2e_expect_not_in qelvanew.cfg "blitter = 99"
-e2e_pass "an unknown blitter id falls back to automatic"
+e2e_expect_not_in stderr "PANIC"
+[ ! -s "$E2E_DIR/xmessage.log" ] || e2e_fail "a message box was shown: $(cat "$E2E_DIR/xmessage.log")"
+e2e_expect_in qelvanew.cfg "color_depth = 32"
+e2e_expect_in qelvanew.cfg "blitter = 12"
+e2e_pass "an unknown depth and blitter id fall back without a message"
 
 # A one-character font path is ignored; a file that is no font warns and
 # the built-in font is used.

@@ -1,8 +1,11 @@
 // The iNES loader: containers, header decoding, bad input and bank maps.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cart_fixture.h"
 #include "core/ppu_memory.h"
@@ -235,6 +238,57 @@ TEST(RomLoad, BadInputTable)
       if (c.check && loaded.code == 0)
          c.check(loaded.record);
    }
+}
+
+// Paths that name nothing a cartridge can be read from are refused at once,
+// with the reason; a FIFO without a writer is refused, never waited on.
+TEST(RomLoad, PathsThatAreNoFileToRead)
+{
+   cart_folder folder;
+   const std::string good = folder.write_plain("good.nes", cart_image(1, 1));
+   const std::string fifo = folder.path + "/fifo.nes";
+   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+   ASSERT_EQ(mkdir((folder.path + "/folder.nes").c_str(), 0700), 0);
+   ASSERT_EQ(mkdir((folder.path + "/folder.zip").c_str(), 0700), 0);
+
+   const struct { std::string path; std::string reason; } cases[] = {
+      {folder.path + "/absent.nes", std::strerror(ENOENT)},
+      {folder.path + "/folder.nes", std::strerror(EISDIR)},
+      {folder.path + "/folder.zip", std::strerror(EISDIR)},
+      {fifo, "Not a regular file"},
+      {"/dev/null", "Not a regular file"},
+      {good + "/inside.nes", std::strerror(ENOTDIR)},
+   };
+   for (const auto &c : cases) {
+      SCOPED_TRACE(c.path);
+      const char *problem = rom_path_problem(c.path.c_str());
+      ASSERT_NE(problem, nullptr);
+      EXPECT_EQ(std::string(problem), c.reason);
+      loaded_rom loaded(c.path);
+      EXPECT_EQ(loaded.code, 1);
+   }
+   EXPECT_EQ(rom_path_problem(good.c_str()), nullptr);
+}
+
+// A file that open() refuses: one without read permission, or for root (who
+// reads any file) a write-only kernel attribute, which the kernel refuses to
+// open for reading even to root.
+TEST(RomLoad, UnreadableFileIsRefusedWithTheReason)
+{
+   cart_folder folder;
+   std::string path = folder.write_plain("locked.nes", cart_image(1, 1));
+   ASSERT_EQ(chmod(path.c_str(), 0), 0);
+   if (geteuid() == 0) {
+      path = "/sys/bus/cpu/uevent";
+      struct stat info;
+      if (stat(path.c_str(), &info) != 0 || (info.st_mode & 0444) != 0)
+         GTEST_SKIP() << "running as root, and no write-only kernel attribute to try";
+   }
+   const char *problem = rom_path_problem(path.c_str());
+   ASSERT_NE(problem, nullptr);
+   EXPECT_EQ(std::string(problem), std::strerror(EACCES));
+   loaded_rom loaded(path);
+   EXPECT_EQ(loaded.code, 1);
 }
 
 TEST(RomLoad, FreeingTwiceIsHarmless)

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <allegro.h>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
+#include <string>
 #include <vector>
 
 #include "core/cpu.h"
@@ -417,6 +419,143 @@ TEST_F(SaveFiles, WritesIntoAMissingFolderFail)
    EXPECT_FALSE(save_write_state(0, "x"));
    EXPECT_EQ(save_write_sram(), 0);
    EXPECT_FALSE(save_open_replay(0, "w", "x"));
+}
+
+// What the files layer reports, collected instead of printed.
+std::vector<std::string> reports;
+void record_report(const char *text) { reports.push_back(text); }
+
+class SaveReports : public SaveFiles {
+protected:
+   void SetUp() override
+   {
+      SaveFiles::SetUp();
+      reports.clear();
+      save_set_report_hook(record_report);
+      failures_before = save_failure_count();
+   }
+   void TearDown() override
+   {
+      save_set_report_hook(nullptr);
+      SaveFiles::TearDown();
+   }
+
+   // Checks that the reports are exactly one per expected text, each
+   // holding the file's name and the reason, and that each was counted.
+   void expect_reports(const std::vector<std::pair<std::string, std::string>> &expected)
+   {
+      ASSERT_EQ(reports.size(), expected.size()) << testing::PrintToString(reports);
+      for (size_t i = 0; i < expected.size(); i++) {
+         EXPECT_NE(reports[i].find(expected[i].first), std::string::npos) << reports[i];
+         EXPECT_NE(reports[i].find(expected[i].second), std::string::npos) << reports[i];
+      }
+      EXPECT_EQ(save_failure_count() - failures_before, (int)expected.size());
+   }
+
+   int failures_before = 0;
+};
+
+TEST_F(SaveReports, WritesThatSucceedReportNothing)
+{
+   global_rom.has_battery = 2;
+   cpu_patch_count = 1;
+   EXPECT_EQ(save_write_sram(), 1);
+   EXPECT_TRUE(save_write_state(2, "fine"));
+   EXPECT_EQ(save_write_patches(), 1);
+   ASSERT_TRUE(save_open_replay(0, "w", "fine"));
+   save_close_replay();
+   cpu_patch_count = 0;
+   EXPECT_EQ(save_write_patches(), 0);
+   expect_reports({});
+}
+
+TEST_F(SaveReports, MissingFolderNamesEveryFileAndTheReason)
+{
+   const fs::path missing = folder / "missing";
+   set_config_string("gui", "save_path", missing.c_str());
+   global_rom.has_battery = 2;
+   cpu_patch_count = 1;
+   EXPECT_EQ(save_write_sram(), 0);
+   EXPECT_FALSE(save_write_state(3, "x"));
+   EXPECT_FALSE(save_open_replay(4, "w", "x"));
+   EXPECT_EQ(save_write_patches(), 0);
+   const std::string reason = std::strerror(ENOENT);
+   expect_reports({{"battery RAM to " + (missing / "Some Game (E).sav").string(), reason},
+                   {"machine state to " + (missing / "Some Game (E).qv3").string(), reason},
+                   {"replay to " + (missing / "Some Game (E).qr4").string(), reason},
+                   {"cheat patch list to " + (missing / "Some Game (E).qpt").string(), reason}});
+}
+
+TEST_F(SaveReports, SavePathThatIsAFileAndANameTooLong)
+{
+   write_file(folder / "file", "x");
+   set_config_string("gui", "save_path", (folder / "file").c_str());
+   global_rom.has_battery = 2;
+   EXPECT_EQ(save_write_sram(), 0);
+   // A ZIP member's name may be longer than the file system takes.
+   set_config_string("gui", "save_path", folder.c_str());
+   std::snprintf(global_rom.file_name, sizeof global_rom.file_name, "%s.nes", std::string(300, 'n').c_str());
+   EXPECT_EQ(save_write_sram(), 0);
+   expect_reports({{(folder / "file" / "Some Game (E).sav").string(), std::strerror(ENOTDIR)},
+                   {std::string(300, 'n') + ".sav", std::strerror(ENAMETOOLONG)}});
+}
+
+TEST_F(SaveReports, UnreadableBatteryFileIsKeptAndSaid)
+{
+   global_rom.has_battery = 2;
+   fs::create_directory(file("sav"));
+   EXPECT_EQ(save_read_sram(), 0);
+   EXPECT_EQ(save_write_sram(), 0);
+   expect_reports({{"was not saved: " + file("sav").string(), std::strerror(EISDIR)}});
+}
+
+TEST_F(SaveReports, FullDiskIsReportedForEachFile)
+{
+   global_rom.has_battery = 2;
+   cpu_patch_count = 1;
+   {
+      FullDisk full(20);
+      EXPECT_EQ(save_write_sram(), 0);
+      EXPECT_FALSE(save_write_state(1, "x"));
+      EXPECT_EQ(save_write_patches(), 0);
+   }
+   ASSERT_EQ(reports.size(), 3u) << testing::PrintToString(reports);
+   EXPECT_NE(reports[0].find(file("sav").string() + ": " + std::strerror(EFBIG)), std::string::npos) << reports[0];
+   EXPECT_NE(reports[1].find(file("qv1").string()), std::string::npos) << reports[1];
+   EXPECT_NE(reports[2].find(file("qpt").string()), std::string::npos) << reports[2];
+}
+
+TEST_F(SaveReports, ReplayThatCannotBePutInPlace)
+{
+   ASSERT_TRUE(save_open_replay(5, "w", "x"));
+   save_put_replay_data(1);
+   fs::remove_all(folder);
+   save_close_replay();
+   expect_reports({{"replay to " + file("qr5").string(), std::strerror(ENOENT)}});
+}
+
+TEST_F(SaveReports, FilesWrittenElsewhere)
+{
+   save_report_failure("snapshot", "snap0000.pcx", EACCES);
+   save_report_failure("snapshot", "snap0001.pcx", 0);
+   expect_reports({{"Could not save the snapshot to snap0000.pcx", std::strerror(EACCES)},
+                   {"snap0001.pcx", "could not be written whole"}});
+}
+
+TEST_F(SaveFiles, ReplacedFileKeepsTheOldOneUntilTheNewIsWhole)
+{
+   const fs::path target = folder / "data";
+   write_file(target, "old contents");
+   EXPECT_EQ(save_replace_file(target.c_str(), "new", 3), 0);
+   EXPECT_EQ(read_file(target), (std::vector<uint8_t>{'n', 'e', 'w'}));
+   {
+      FullDisk full(2);
+      EXPECT_EQ(save_replace_file(target.c_str(), "longer", 6), EFBIG);
+   }
+   EXPECT_EQ(read_file(target), (std::vector<uint8_t>{'n', 'e', 'w'}));
+   EXPECT_EQ(save_replace_file((folder / "missing" / "data").c_str(), "x", 1), ENOENT);
+   for (const auto &entry : fs::directory_iterator(folder))
+      EXPECT_NE(entry.path().extension(), ".tmp") << "temporary file left behind";
 }
 
 } // namespace
