@@ -1,6 +1,7 @@
 // The settings the video output and the sound unit read from
-// "qelvanew.cfg", as Allegro configuration text, and what their start-ups
-// do with them.
+// "qelvanew.cfg", as Allegro configuration text after the layout repair
+// that the start applies (which must leave its own output as it is), and
+// what their start-ups do with them.
 //
 // Video: the bitmaps for the screen, the palette at the set brightness, the
 // chosen blitter, then one frame presented through the filters, edge
@@ -14,9 +15,11 @@
 // card: the stream is left out (no Allegro sound subsystem), everything
 // before it runs.
 #include <allegro.h>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <string>
 
+#include "core/config.h"
 #include "core/machine.h"
 #include "sound/audio.h"
 #include "sound/papu.h"
@@ -150,11 +153,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    video_settings_restore(defaults);
    // Allegro's configuration parser never returns from some six-byte UTF-8
    // sequences (lead byte 0xFD): the bytes 0xF8-0xFF that no valid text
-   // holds are read as '?', as the patch-list reader does.
-   std::vector<char> text(data, data + size);
+   // holds are read as '?', and the layout is repaired, as the program's
+   // start does with its settings file. The repair must be final.
+   std::string text((const char *)data, size);
    for (char &c : text)
       if ((unsigned char)c >= 0xF8)
          c = '?';
+   text = config_normalize(text);
+   if (config_normalize(text) != text)
+      std::abort();
    set_config_data(text.data(), (int)text.size());
    video_load_settings();
    present_one_frame();
