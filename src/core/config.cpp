@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/save.h"
 
@@ -35,18 +37,12 @@ bool config_read_text(const char *path, std::vector<char> &text, bool *changed)
 
 namespace {
 
-// One line of a section: a key ("name = value", or a bare name, which
-// Allegro takes as a key too) or a comment.
-struct config_line {
-   std::string text;
-   bool comment;
-   std::string key; // lower-case name
-};
-
+// A section's lines are its keys ("name = value", or a bare name, which
+// Allegro takes as a key too) and comments.
 struct config_section {
    std::string header; // empty for the lines before the first header
-   std::string id;     // lower-case name
-   std::vector<config_line> lines;
+   std::vector<std::string> lines;
+   std::unordered_set<std::string> keys; // lower-case names of the keys kept
 };
 
 } // namespace
@@ -80,29 +76,21 @@ static std::string config_key_id(const std::string &line)
    return config_lower(config_trim(line.substr(0, line.find('='))));
 }
 
-static bool config_has_key(const config_section &section, const std::string &key)
-{
-   for (const config_line &line : section.lines)
-      if (!line.comment && line.key == key)
-         return true;
-   return false;
-}
-
 // The section a header starts: an earlier one of the same name, or a new one.
-static size_t config_open_section(std::vector<config_section> &sections, const std::string &header)
+static size_t config_open_section(std::vector<config_section> &sections,
+                                  std::unordered_map<std::string, size_t> &by_name, const std::string &header)
 {
-   const std::string id = config_section_id(header);
-   for (size_t i = 1; i < sections.size(); i++)
-      if (sections[i].id == id)
-         return i;
-   sections.push_back({header, id, {}});
-   return sections.size() - 1;
+   const auto found = by_name.emplace(config_section_id(header), sections.size());
+   if (found.second)
+      sections.push_back({header, {}, {}});
+   return found.first->second;
 }
 
 static std::vector<config_section> config_parse(const std::string &text)
 {
    // Section 0 holds the lines before the first header.
    std::vector<config_section> sections(1);
+   std::unordered_map<std::string, size_t> by_name;
    size_t current = 0;
    size_t start = 0;
    while (start < text.size()) {
@@ -114,15 +102,11 @@ static std::vector<config_section> config_parse(const std::string &text)
 
       if (line.empty())
          continue;
-      if (line[0] == '[') {
-         current = config_open_section(sections, line);
-      } else if (line[0] == '#') {
-         sections[current].lines.push_back({line, true, std::string()});
-      } else {
-         const std::string key = config_key_id(line);
-         if (!config_has_key(sections[current], key))
-            sections[current].lines.push_back({line, false, key});
-      }
+      config_section &section = sections[current];
+      if (line[0] == '[')
+         current = config_open_section(sections, by_name, line);
+      else if (line[0] == '#' || section.keys.insert(config_key_id(line)).second)
+         section.lines.push_back(line);
    }
    return sections;
 }
@@ -137,8 +121,8 @@ std::string config_normalize(const std::string &text)
          result += '\n';
       if (!section.header.empty())
          result += section.header + '\n';
-      for (const config_line &line : section.lines)
-         result += line.text + '\n';
+      for (const std::string &line : section.lines)
+         result += line + '\n';
    }
    return result;
 }
