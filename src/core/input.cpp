@@ -535,6 +535,12 @@ static int input_escape(void)
    host->suspend_timing();
    do {
       result = host->gui_show(0);
+      // The close button or a signal while the menu is open ends the
+      // program as it does during play, without a question.
+      if (machine_quit_requested()) {
+         result = 1;
+         break;
+      }
       if (result && rom_is_loaded) {
          host->audio_suspend();
          if (!host->confirm_exit()) {

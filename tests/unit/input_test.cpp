@@ -688,6 +688,24 @@ TEST_F(Input, EscapeRunsTheMenuAndAsksBeforeLeavingALoadedCartridge)
    EXPECT_EQ(fake.audio_suspends, 2);
 }
 
+// A quit request stays for the rest of the process: the case runs in a
+// child of its own.
+TEST_F(Input, QuitRequestWhileTheMenuIsOpenEndsWithoutAQuestionDeathTest)
+{
+   EXPECT_EXIT(
+      {
+         fake.gui = [] {
+            machine_request_quit(MACHINE_QUIT_WINDOW);
+            return 1;
+         };
+         fake.confirm = 1;
+         fake.keys = {key_value(KEY_ESC, 27)};
+         const int result = input_process();
+         std::exit(result == 1 && fake.gui_runs == 1 && fake.audio_suspends == 0 && fake.resumes == 1 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Input, MenuThatClosedTheCartridgeEndsTheProgram)
 {
    fake.gui = [] {
