@@ -9,7 +9,7 @@
 #include "core/machine.h"
 #include "core/save.h"
 #include "core/state.h"
-#include "gui/gui.h"
+#include "gui/commands.h"
 #include "sound/audio.h"
 #include "video/video.h"
 

@@ -1,4 +1,5 @@
-// The menu interface.
+// The menu interface: themes, the GUI loop, the message box, the menu
+// states, the dialog runner and the recent-files list.
 #pragma once
 
 #include <allegro.h>
@@ -27,16 +28,98 @@ struct gui_theme_color {
 
 typedef gui_theme_color gui_theme[GUI_TOTAL_COLORS];
 
-// The working copy of the theme in use, and the theme's palette (entries
-// 144 to 255 join the screen palette while the menu interface is open).
+// The built-in themes, in the order of Options > GUI Theme.
+enum {
+   GUI_THEME_CLASSIC = 0,
+   GUI_THEME_STAINLESS_STEEL,
+   GUI_THEME_ZERO_4,
+   GUI_THEME_PANTA,
+   GUI_THEME_XODIAC,
+   GUI_THEME_MONOCHROME,
+   GUI_THEME_ESSENCE,
+   GUI_THEME_VOODOO,
+   GUI_THEME_HUGS_AND_KISSES,
+   GUI_THEME_COUNT,
+   GUI_THEME_DEFAULT = GUI_THEME_PANTA
+};
+
+extern const gui_theme gui_themes[GUI_THEME_COUNT];
+
+// The working copy of the theme in use (pixel values computed), the built-in
+// theme it came from, and the theme's datafile objects: the desktop image
+// (or null), the mouse pointer and the palette whose entries 144 to 255 join
+// the screen palette while the menu interface is open.
 extern gui_theme gui_current_theme;
+extern const gui_theme *gui_selected_theme;
+extern int gui_theme_index; // [gui] theme
+extern BITMAP *gui_background_image;
+extern BITMAP *gui_mouse_sprite;
 extern const RGB *gui_theme_palette;
 
-extern unsigned char gui_needs_restart;
-extern unsigned char gui_active;
+extern unsigned char gui_active;         // the menu interface owns the screen
+extern unsigned char gui_needs_restart;  // reopen it at once (display mode or theme changed)
+extern unsigned char gui_exit_requested; // Main > Exit closed it
 
+// Texts of the menu interface: messages, titles, paths, labels.
+enum { GUI_TEXT_SIZE = 1024 };
+
+// An edit field of `limit` characters needs room for that many of Allegro's
+// widest UTF-8 characters plus the terminator.
+enum { GUI_UTF8_MAX_BYTES = 4 };
+constexpr int gui_edit_buffer_size(int limit) { return (limit + 1) * GUI_UTF8_MAX_BYTES; }
+
+extern char gui_message_text[GUI_TEXT_SIZE];
+
+// A dialog dragged by its frame: where the user let go.
+extern unsigned char gui_drag_pending;
+extern int gui_drag_x;
+extern int gui_drag_y;
+
+// The recent cartridges, entry 0 the newest; the labels are the texts of the
+// items of Main > Open Recent.
+enum { GUI_RECENT_COUNT = 10 };
+extern unsigned char gui_lock_recent; // [gui] lock_recent
+extern char gui_recent_paths[GUI_RECENT_COUNT][GUI_TEXT_SIZE];
+extern char gui_recent_labels[GUI_RECENT_COUNT][GUI_TEXT_SIZE];
+
+// Once, after the video mode is set; always 0.
 int gui_init(void);
-int gui_show(int first_run);
+// Once, at shut-down: writes the [gui] settings and frees the menus and dialogs.
 void gui_exit(void);
-void gui_handle_key(int key);
-void gui_stop_replay(void);
+// Runs the menu interface until a command closes it; nonzero first_run shows
+// the version alert first. Returns gui_exit_requested.
+int gui_show(int first_run);
+// Redraws the whole GUI screen, or shows the game picture again when the GUI
+// is not active.
+void gui_redraw(void);
+// One idle pass of a GUI loop.
+void gui_present(void);
+
+// Applies a built-in theme; the theme's datafile objects and gui_theme_index
+// are set by gui_select_theme, which then calls this.
+void gui_set_theme(const gui_theme *theme);
+// Makes built-in theme `index` (0 to 8) the one in use: its datafile objects,
+// gui_theme_index and gui_set_theme.
+void gui_select_theme(int index);
+
+// Recomputes every check mark and enabled state of the menus.
+void gui_update_menus(void);
+
+// Messages for the user: in the message box (and the log) while the GUI is
+// open, else on screen. gui_message_color takes a pixel value, such as the
+// theme's GUI_COLOR_ERROR colour.
+void gui_message(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void gui_message_color(int color, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// Runs one dialog copy at its stored position; returns the index of the
+// object that closed it (-1 for ESC).
+int gui_run_dialog(DIALOG *dialog);
+
+// "&%d: %s": the label of slot or entry `number` showing `text`.
+void gui_format_label(char *label, int number, const char *text);
+
+// The version alert of the first run and of Help > Version.
+void gui_version_alert(void);
+
+// Options > Show Status (F2): toggles the status overlay.
+int gui_toggle_status(void);

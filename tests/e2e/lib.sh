@@ -227,3 +227,99 @@ e2e_holds() {
 }
 e2e_expect_in() { e2e_holds "$1" "$2" || e2e_fail "$1 lacks: $2"; }
 e2e_expect_not_in() { ! e2e_holds "$1" "$2" || e2e_fail "$1 has: $2"; }
+
+# ---------------------------------------------------------------- the menu interface
+
+# Window points below are relative to the program's window.
+e2e_window_origin() {
+   xdotool getwindowgeometry --shell "$(e2e_window)" | sed -n 's/^X=//p;s/^Y=//p' | tr '\n' ' '
+}
+
+# The colour at window point X Y, as #RRGGBB: e2e_pixel X Y [SCREENSHOT]
+# (a fresh screenshot of the root window unless one is given).
+e2e_pixel() {
+   local x=$1 y=$2 shot=${3:-} ox oy
+   read -r ox oy < <(e2e_window_origin)
+   if [ -z "$shot" ]; then shot="$E2E_DIR/pixel.png"; import -window root "$shot"; fi
+   convert "$shot" -crop "1x1+$((ox + x))+$((oy + y))" -depth 8 txt:- | tail -n1 | awk '{print $3}'
+}
+
+# Pixels of COLOR in a window rectangle: e2e_count_color SHOT X Y W H COLOR.
+e2e_count_color() {
+   local ox oy
+   read -r ox oy < <(e2e_window_origin)
+   convert "$1" -crop "$4x$5+$((ox + $2))+$((oy + $3))" +repage -fill black +opaque "$6" \
+      -fill white -opaque "$6" -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+
+# Waits up to SECONDS for window point X Y to show COLOR; false when it never
+# does: e2e_wait_pixel X Y COLOR SECONDS.
+e2e_wait_pixel() {
+   for _ in $(seq $(($4 * 5))); do
+      [ "$(e2e_pixel "$1" "$2")" = "$3" ] && return 0
+      sleep 0.2
+   done
+   return 1
+}
+
+# The menu bar in the default theme: its background at (18, 18).
+E2E_MENU_BAR_COLOR="#005400"
+e2e_wait_menu() {
+   e2e_wait_pixel 18 18 "$E2E_MENU_BAR_COLOR" "${1:-20}" || e2e_fail "the menu bar did not appear"
+}
+
+# An alert box in the middle of a 640 x 480 window (its fill is the theme's
+# window colour, the same as the menu bar's in the default theme).
+e2e_alert_shown() {
+   [ "$(e2e_count_color "$1" 270 228 100 24 "$E2E_MENU_BAR_COLOR")" -gt 1200 ]
+}
+e2e_wait_alert() {
+   for _ in $(seq $((${1:-20} * 5))); do
+      import -window root "$E2E_DIR/alert.png"
+      e2e_alert_shown "$E2E_DIR/alert.png" && return 0
+      sleep 0.2
+   done
+   e2e_fail "no alert appeared"
+}
+
+# Moves the pointer to window point X Y (which also gives the window the
+# focus): e2e_point X Y.
+e2e_point() {
+   local ox oy
+   read -r ox oy < <(e2e_window_origin)
+   xdotool mousemove $((ox + $1)) $((oy + $2))
+   sleep 0.2
+}
+
+# Clicks window point X Y with the left button.
+e2e_click() {
+   e2e_point "$1" "$2"
+   xdotool mousedown 1; sleep 0.15; xdotool mouseup 1
+   sleep 0.4
+}
+
+# Drags with the left button from window point X Y by DX DY: e2e_drag X Y DX DY.
+e2e_drag() {
+   local ox oy
+   read -r ox oy < <(e2e_window_origin)
+   e2e_point "$1" "$2"
+   xdotool mousedown 1; sleep 0.3
+   xdotool mousemove $((ox + $1 + $3)) $((oy + $2 + $4)); sleep 0.3
+   xdotool mouseup 1
+   sleep 0.5
+}
+
+# Opens a menu of the menu bar by its underlined letter: e2e_menu LETTER.
+e2e_menu() { e2e_key "alt+$1"; }
+
+# Runs the program without a cartridge, where it waits in its menu
+# interface, and leaves the menu with ESC once it is drawn:
+# e2e_run_menu TIMEOUT [ARGS...]; sets E2E_RC.
+e2e_run_menu() {
+   local limit=$1; shift
+   e2e_launch "$@"
+   e2e_window >/dev/null
+   e2e_wait_menu "$limit"
+   e2e_key Escape
+   e2e_wait_exit "$limit"
+}

@@ -1,31 +1,31 @@
 # The message log beside the executable: its header, appended below 65,536
-# bytes and emptied past 65,535.
+# bytes and emptied past 65,535. Each run leaves the menu interface with ESC.
 source "$QELVANE_E2E_LIB"
 e2e_start_x
 e2e_default_config
 
-e2e_run 20
+e2e_run_menu 20
 e2e_expect_rc 0
 [ -f "$E2E_DIR/messages.log" ] || e2e_fail "no messages.log beside the executable"
 [ "$(head -c 5 "$E2E_DIR/messages.log" | od -An -c | tr -d ' ')" = '\n---' ] || e2e_fail "log does not begin with the run header"
-e2e_run 20
+e2e_run_menu 20
 [ "$(grep -c '^--- ' "$E2E_DIR/messages.log")" = 2 ] || e2e_fail "a second run does not append its header"
 e2e_pass "header appended per run"
 
 head -c 65535 /dev/zero | tr '\0' x > "$E2E_DIR/messages.log"
-e2e_run 20
+e2e_run_menu 20
 size=$(stat -c %s "$E2E_DIR/messages.log")
 [ "$size" -gt 65535 ] || e2e_fail "a 65,535-byte log was not appended to ($size bytes)"
 
 head -c 65536 /dev/zero | tr '\0' x > "$E2E_DIR/messages.log"
-e2e_run 20
+e2e_run_menu 20
 size=$(stat -c %s "$E2E_DIR/messages.log")
 [ "$size" -lt 100 ] || e2e_fail "a 65,536-byte log was not emptied ($size bytes)"
 e2e_pass "size rule"
 
 # An unwritable log gives the warning box once and the program goes on.
 rm -f "$E2E_DIR/messages.log"; mkdir "$E2E_DIR/messages.log"
-e2e_run 20
+e2e_run_menu 20
 e2e_expect_rc 0
 e2e_expect_in xmessage.log "Couldn't open log file"
 [ "$(grep -c "Couldn't open log file" "$E2E_DIR/xmessage.log")" = 1 ] || e2e_fail "warning shown more than once"

@@ -1,5 +1,6 @@
 # Start-up without a cartridge: the banner, the disabled-menu refusal, the
-# settings written back, and a start with no display at all.
+# settings written back (the menu interface left with ESC), and a start with
+# no display at all.
 source "$QELVANE_E2E_LIB"
 
 e2e_start_x
@@ -15,13 +16,20 @@ sed -n 3p "$E2E_DIR/stdout" | grep -q "Allegro 4\." || e2e_fail "third banner li
 You must specify a path to a ROM file to load." ] || e2e_fail "unexpected refusal text"
 e2e_pass "disabled menu interface refuses a start without a cartridge"
 
-# Defaults written back: every one of the eight keys.
+# Defaults written back: every one of the eight keys. The first run shows
+# the version alert, which "o" dismisses.
 rm -f "$E2E_DIR/qelvanew.cfg"
 e2e_config <<CFG
 [sound]
 alsa_device = null
 CFG
-e2e_run 20
+e2e_launch
+e2e_window >/dev/null
+e2e_wait_alert
+e2e_key o
+e2e_wait_menu
+e2e_key Escape
+e2e_wait_exit 20
 e2e_expect_rc 0
 for k in frame_skip_min frame_skip_max machine_region enable_resync resync_grace_frames cpu_usage disable_gui first_run; do
    e2e_expect_in qelvanew.cfg "$k = "
@@ -34,11 +42,13 @@ e2e_pass "settings written back"
 e2e_config <<CFG
 [sound]
 alsa_device = null
+[gui]
+first_run = 0
 [timing]
 frame_skip_max = 5
 cpu_usage = 2
 CFG
-e2e_run 20
+e2e_run_menu 20
 e2e_expect_in qelvanew.cfg "frame_skip_max = 5"
 e2e_expect_in qelvanew.cfg "cpu_usage = 2"
 e2e_pass "settings kept"

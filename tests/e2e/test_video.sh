@@ -10,7 +10,7 @@ e2e_start_x 1024x768x24
 # First start without video settings: a 640x480 window at the desktop's
 # 32 bits, and the settings written back.
 e2e_default_config
-e2e_run 20
+e2e_run_menu 20
 e2e_expect_rc 0
 for setting in "driver = 0" "screen_width = 640" "screen_height = 480" "color_depth = 32" \
                "force_fullscreen = 0" "blitter = 12" "filter_list = 0" "stretch_width = 512" \
@@ -39,12 +39,12 @@ e2e_pass "an unknown depth and blitter id fall back without a message"
 # the built-in font is used.
 rm -f "$E2E_DIR/xmessage.log"
 e2e_default_config "font = x"
-e2e_run 20
+e2e_run_menu 20
 e2e_expect_rc 0
 [ ! -s "$E2E_DIR/xmessage.log" ] || e2e_fail "a one-character font path warned"
 echo "not a font" > "$E2E_DIR/nofont.pcx"
 e2e_default_config "font = nofont.pcx"
-e2e_run 20
+e2e_run_menu 20
 e2e_expect_rc 0
 e2e_expect_in xmessage.log "Font load failed"
 e2e_pass "font setting"

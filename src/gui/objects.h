@@ -1,0 +1,32 @@
+// Themed dialog objects and menu drawing: Allegro's dialog procedures and
+// menu hooks drawn in the colours of the current theme.
+#pragma once
+
+#include <allegro.h>
+
+// Fields beyond Allegro's own (x, y, w, h, flags, key):
+//   gui_label_proc          dp2 text, dp3 font or null
+//   gui_frame_proc          dp2 title (also the dialog's key under [dialogs]), dp3 font
+//   gui_themed_button_proc  dp text, dp2 callback or null
+//   gui_check_proc          dp text, dp2 callback or null
+//   gui_themed_list_proc    dp list getter, dp3 selection callback or null, d1 d2 as d_list_proc
+//   gui_textbox_proc        dp text, as d_textbox_proc (read-only: only the scrolling keys)
+//   gui_chat_edit_proc      dp line buffer, d1 limit, as d_edit_proc; Enter sends the line
+//   gui_radio_proc          dp text, dp2 callback or null, d1 group, d2 the caller's value
+//   gui_close_proc          dp text ("X"), drawn in the small font
+// A callback takes the object and returns an Allegro result code.
+typedef int (*gui_object_callback)(DIALOG *d);
+
+int gui_label_proc(int msg, DIALOG *d, int c);
+int gui_frame_proc(int msg, DIALOG *d, int c);
+int gui_themed_button_proc(int msg, DIALOG *d, int c);
+int gui_check_proc(int msg, DIALOG *d, int c);
+int gui_themed_list_proc(int msg, DIALOG *d, int c);
+int gui_textbox_proc(int msg, DIALOG *d, int c);
+int gui_chat_edit_proc(int msg, DIALOG *d, int c);
+int gui_radio_proc(int msg, DIALOG *d, int c);
+int gui_close_proc(int msg, DIALOG *d, int c);
+
+// Allegro's gui_menu_draw_menu and gui_menu_draw_menu_item hooks.
+void gui_draw_menu(int x, int y, int w, int h);
+void gui_draw_menu_item(MENU *m, int x, int y, int w, int h, int bar, int sel);
