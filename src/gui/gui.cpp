@@ -472,6 +472,16 @@ static void gui_color_dialog(DIALOG *dialog)
    }
 }
 
+// The dialog's key under [dialogs]: its title, with '_' for each blank,
+// since Allegro's configuration parser ends a key at the first blank.
+static void gui_dialog_key(const char *title, char *key, size_t size)
+{
+   std::snprintf(key, size, "%s", title ? title : "");
+   for (char *c = key; *c; c++)
+      if (*c == ' ')
+         *c = '_';
+}
+
 static void gui_copy_screen(BITMAP *from, BITMAP *to)
 {
    scare_mouse();
@@ -491,8 +501,9 @@ int gui_run_dialog(DIALOG *dialog)
    else
       log_warning("Failed to create temporary background buffer; crash imminent", __LINE__, GUI_SOURCE);
 
-   const char *title = (const char *)dialog[0].dp2;
-   const int stored = get_config_hex("dialogs", title, -1);
+   char key[GUI_TEXT_SIZE];
+   gui_dialog_key((const char *)dialog[0].dp2, key, sizeof key);
+   const int stored = get_config_hex("dialogs", key, -1);
    if (stored == -1)
       centre_dialog(dialog);
    else
@@ -515,7 +526,7 @@ int gui_run_dialog(DIALOG *dialog)
    }
 
    if (moved) {
-      set_config_hex("dialogs", title, (int)(((unsigned)dialog->x << 16) | ((unsigned)dialog->y & 0xFFFF)));
+      set_config_hex("dialogs", key, (int)(((unsigned)dialog->x << 16) | ((unsigned)dialog->y & 0xFFFF)));
       flush_config_file();
    }
    if (background)

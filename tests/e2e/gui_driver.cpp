@@ -1,9 +1,9 @@
 // Test driver of the end-to-end tests: opens the display as the program does
 // (settings from qelvanew.cfg in the current folder) and runs dialogs of the
 // menu interface through the standard dialog runner, reporting on standard
-// output what happened:
+// output what happened ("ready" first, once the screen is drawn):
 //   gui_driver dialog RUNS  the "Save State" dialog RUNS times; after each
-//                           run "closed INDEX at X,Y"
+//                           run "closed INDEX at X,Y size WxH"
 //   gui_driver check        a dialog with a themed check box whose callback
 //                           reports "toggled COUNT SELECTED"; then "closed INDEX"
 #include <allegro.h>
@@ -39,7 +39,7 @@ DIALOG check_dialog[] = {
 
 void report_close(int index, const DIALOG *dialog)
 {
-   std::printf("closed %d at %d,%d\n", index, dialog->x, dialog->y);
+   std::printf("closed %d at %d,%d size %dx%d\n", index, dialog->x, dialog->y, dialog->w, dialog->h);
 }
 
 } // namespace
@@ -60,6 +60,7 @@ int main(int argc, char *argv[])
    gui_init();
    gui_active = 1;
    gui_redraw();
+   std::printf("ready\n");
 
    if (std::strcmp(argv[1], "dialog") == 0) {
       const int runs = argc > 2 ? std::atoi(argv[2]) : 1;

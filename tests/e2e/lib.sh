@@ -180,12 +180,14 @@ e2e_window() {
    echo "$id"
 }
 
-# Presses keys in the program's window: e2e_key KEY...
+# Presses keys in the program's window: e2e_key KEY... A key that ends the
+# program may close the window before it is let go.
 e2e_key() {
    local win; win=$(e2e_window)
    xdotool windowfocus --sync "$win" 2>/dev/null || true
    for k in "$@"; do
-      xdotool keydown --window "$win" "$k"; sleep 0.15; xdotool keyup --window "$win" "$k"; sleep 0.1
+      xdotool keydown --window "$win" "$k"; sleep 0.15
+      xdotool keyup --window "$win" "$k" 2>/dev/null || true; sleep 0.1
    done
 }
 
@@ -232,7 +234,9 @@ e2e_expect_not_in() { ! e2e_holds "$1" "$2" || e2e_fail "$1 has: $2"; }
 
 # Window points below are relative to the program's window.
 e2e_window_origin() {
-   xdotool getwindowgeometry --shell "$(e2e_window)" | sed -n 's/^X=//p;s/^Y=//p' | tr '\n' ' '
+   local geometry
+   geometry=$(xdotool getwindowgeometry --shell "$(e2e_window)")
+   echo "$(sed -n 's/^X=//p' <<<"$geometry") $(sed -n 's/^Y=//p' <<<"$geometry")"
 }
 
 # The colour at window point X Y, as #RRGGBB: e2e_pixel X Y [SCREENSHOT]
@@ -287,7 +291,7 @@ e2e_wait_alert() {
 e2e_point() {
    local ox oy
    read -r ox oy < <(e2e_window_origin)
-   xdotool mousemove $((ox + $1)) $((oy + $2))
+   xdotool mousemove -- $((ox + $1)) $((oy + $2))
    sleep 0.2
 }
 
@@ -304,7 +308,7 @@ e2e_drag() {
    read -r ox oy < <(e2e_window_origin)
    e2e_point "$1" "$2"
    xdotool mousedown 1; sleep 0.3
-   xdotool mousemove $((ox + $1 + $3)) $((oy + $2 + $4)); sleep 0.3
+   xdotool mousemove -- $((ox + $1 + $3)) $((oy + $2 + $4)); sleep 0.3
    xdotool mouseup 1
    sleep 0.5
 }
