@@ -181,13 +181,14 @@ e2e_window() {
 }
 
 # Presses keys in the program's window: e2e_key KEY... A key that ends the
-# program may close the window before it is let go.
+# program may close the window before it is let go; it is let go all the
+# same, or the X server would repeat it into the next program run.
 e2e_key() {
    local win; win=$(e2e_window)
    xdotool windowfocus --sync "$win" 2>/dev/null || true
    for k in "$@"; do
       xdotool keydown --window "$win" "$k"; sleep 0.15
-      xdotool keyup --window "$win" "$k" 2>/dev/null || true; sleep 0.1
+      xdotool keyup --window "$win" "$k" 2>/dev/null || xdotool keyup "$k"; sleep 0.1
    done
 }
 

@@ -3,7 +3,7 @@
 # and with a cartridge, and the question before Exit while a cartridge runs.
 source "$QELVANE_E2E_LIB"
 
-rom=$(e2e_own_rom sound_tone)
+e2e_own_rom rom sound_tone
 e2e_start_x
 
 # Frames the program reports at exit.

@@ -5,7 +5,7 @@
 # box callback that runs once per click.
 source "$QELVANE_E2E_LIB"
 
-[ -x "${QELVANE_GUI_DRIVER:-}" ] || { echo "SKIP: the dialog test driver was not built"; exit 0; }
+[ -x "${QELVANE_GUI_DRIVER:-}" ] || e2e_skip "the dialog test driver was not built"
 cp "$QELVANE_GUI_DRIVER" "$E2E_DIR/gui_driver"
 e2e_start_x
 
@@ -13,6 +13,7 @@ e2e_start_x
 # size. Its title strip is grabbed 40 pixels right and 5 down from its corner.
 # Runs the driver: driver ARGS...
 driver() {
+   e2e_check_x
    (cd "$E2E_DIR" && exec ./gui_driver "$@" >stdout 2>stderr) &
    E2E_PID=$!
    e2e_window >/dev/null
