@@ -402,11 +402,12 @@ void gui_message_color(int color, const char *format, ...)
 
 // ---------------------------------------------------------------- the GUI loop
 
-// Runs a dialog until an object or ESC closes it; the closing object's index.
+// Runs a dialog until an object or ESC closes it, or the program is asked to
+// end (the close button, a signal); the closing object's index.
 static int gui_run_player(DIALOG *dialog)
 {
    DIALOG_PLAYER *player = init_dialog(dialog, -1);
-   while (update_dialog(player))
+   while (!machine_quit_requested() && update_dialog(player))
       gui_present();
    return shutdown_dialog(player);
 }

@@ -3,6 +3,7 @@
 #include "gui/objects.h"
 
 #include "core/log.h"
+#include "core/machine.h"
 #include "gui/gui.h"
 #include "gui/net.h"
 #include "video/video.h"
@@ -87,7 +88,7 @@ static void gui_wait_for_release(int msg)
 {
    if (msg != MSG_CLICK)
       return;
-   while (gui_mouse_b()) {
+   while (gui_mouse_b() && !machine_quit_requested()) {
       poll_mouse();
       gui_present();
    }
@@ -152,7 +153,7 @@ static int gui_drag_frame(const DIALOG *d)
    xor_mode(TRUE);
    for (;;) {
       poll_mouse();
-      const bool held = (gui_mouse_b() & 1) != 0;
+      const bool held = (gui_mouse_b() & 1) != 0 && !machine_quit_requested();
       const int nx = gui_mouse_x(), ny = gui_mouse_y();
       if (nx != mx || ny != my) {
          mx = nx;

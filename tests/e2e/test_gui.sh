@@ -116,3 +116,34 @@ frames=$(executed_frames)
 # frames a second at most.
 [ "$frames" -le $((60 * (elapsed - 4))) ] || e2e_fail "$frames frames in $elapsed s: the game ran on under the menu"
 e2e_pass "Exit asks while a cartridge is loaded ($frames frames in $elapsed s)"
+
+# The close button and signals end the program from the open menu too,
+# through the normal shut-down (the settings written) and without the
+# question.
+[ -x "${QELVANE_E2E_CLOSE_WINDOW:-}" ] || e2e_skip "the close-button tool was not built"
+e2e_default_config
+e2e_launch
+win=$(e2e_window)
+e2e_wait_menu
+"$QELVANE_E2E_CLOSE_WINDOW" "$win" || e2e_fail "could not send the close request"
+e2e_wait_exit 20
+e2e_expect_rc 0
+e2e_expect_in qelvanew.cfg "theme = 3"
+e2e_launch "$rom"
+win=$(e2e_window)
+sleep 1
+e2e_key Escape
+e2e_wait_menu
+"$QELVANE_E2E_CLOSE_WINDOW" "$win" || e2e_fail "could not send the close request"
+e2e_wait_exit 20
+e2e_expect_rc 0
+e2e_expect_in stdout "Executed frames: "
+e2e_default_config
+e2e_launch
+e2e_window >/dev/null
+e2e_wait_menu
+kill -TERM "$E2E_PID"
+e2e_wait_exit 20
+e2e_expect_rc 143
+e2e_expect_in qelvanew.cfg "lock_recent = 0"
+e2e_pass "the close button and SIGTERM end the program from the menu"

@@ -27,7 +27,7 @@ sample_rate = 22050
 CFG
 sizes=()
 for run in 1 2 3; do
-   e2e_run 20
+   e2e_run_menu 20
    e2e_expect_rc 0
    sizes+=("$(stat -c %s "$E2E_DIR/qelvanew.cfg")")
    [ "$run" = 1 ] && cp "$E2E_DIR/qelvanew.cfg" "$E2E_DIR/after_first.cfg"
@@ -66,7 +66,7 @@ sample_rate = 10
 pseudo_stereo = 7
 [input]
 player_1_device = 9"
-e2e_run 20
+e2e_run_menu 20
 e2e_expect_rc 0
 e2e_expect_not_in stderr "PANIC"
 [ ! -s "$E2E_DIR/xmessage.log" ] || e2e_fail "a message box was shown: $(cat "$E2E_DIR/xmessage.log")"
@@ -110,7 +110,7 @@ e2e_default_config "
 driver = DGA2
 screen_width = 800
 screen_height = 600"
-e2e_run 20
+e2e_run_menu 20
 e2e_expect_rc 0
 e2e_expect_not_in stderr "PANIC"
 [ ! -s "$E2E_DIR/xmessage.log" ] || e2e_fail "a message box was shown: $(cat "$E2E_DIR/xmessage.log")"

@@ -27,7 +27,7 @@ e2e_default_config "
 color_depth = 12
 blitter = 99"
 rm -f "$E2E_DIR/xmessage.log"
-e2e_run 20
+e2e_run_menu 20
 e2e_expect_rc 0
 e2e_expect_not_in stderr "PANIC"
 [ ! -s "$E2E_DIR/xmessage.log" ] || e2e_fail "a message box was shown: $(cat "$E2E_DIR/xmessage.log")"
