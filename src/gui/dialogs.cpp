@@ -2,6 +2,7 @@
 #include "gui/dialogs.h"
 
 #include "gui/menus.h"
+#include "gui/net.h"
 #include "gui/objects.h"
 
 DIALOG *gui_main_dialog = nullptr;
@@ -41,6 +42,110 @@ static const DIALOG gui_main_template[] = {
 static const DIALOG gui_record_replay_template[] = GUI_TITLE_DIALOG("Record Replay");
 static const DIALOG gui_save_state_template[] = GUI_TITLE_DIALOG("Save State");
 
+// A themed label: its text at x, y, underlining the letter after '&'.
+#define GUI_LABEL(x, y, key, text) \
+   {gui_label_proc, x, y, 0, 0, 0, 0, key, 0, 0, 0, nullptr, gui_text(text), nullptr}
+
+// NetPlay > Start as Server... and Start as Client...: the commands give the
+// edits their buffers and limits, and disable the host for a server.
+static const DIALOG gui_netplay_template[] = {
+   {gui_frame_proc, 0, 0, 153, 108, 0, 0, 0, 0, 0, 0, nullptr, gui_text("NetPlay"), nullptr},
+   {gui_close_proc, 133, 4, 16, 12, 0, 0, 0, D_EXIT, 0, 0, gui_text("X"), nullptr, nullptr},
+   GUI_LABEL(9, 31, 'h', "&Host:"),
+   {d_shadow_box_proc, 40, 27, 104, 14, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
+   {d_edit_proc, 42, 31, 100, 12, 0, 0, 0, 0, 0, 0, gui_netplay_host_text, nullptr, nullptr},
+   GUI_LABEL(9, 49, 'p', "&Port:"),
+   {d_shadow_box_proc, 40, 45, 40, 14, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
+   {d_edit_proc, 42, 49, 36, 12, 0, 0, 0, 0, 0, 0, gui_netplay_port_text, nullptr, nullptr},
+   GUI_LABEL(84, 49, 0, "TCP"),
+   GUI_LABEL(9, 69, 'n', "&Nick:"),
+   {d_shadow_box_proc, 40, 65, 88, 14, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
+   {d_edit_proc, 42, 69, 84, 12, 0, 0, 0, 0, 0, 0, gui_netplay_nick_text, nullptr, nullptr},
+   {d_button_proc, 61, 86, 32, 16, 0, 0, 'o', D_EXIT, 0, 0, gui_text("&OK"), nullptr, nullptr},
+   {d_button_proc, 97, 86, 48, 16, 0, 0, 'c', D_EXIT, 0, 0, gui_text("&Cancel"), nullptr, nullptr},
+   GUI_DIALOG_END,
+};
+
+// The lobby of an open session; it cannot be dragged (its frame is disabled)
+// and is always centred.
+#define GUI_LOBBY_PLAYER(y, key, text) \
+   {gui_check_proc, 235, y, 60, 8, 0, 0, key, 0, 0, 0, gui_text(text), nullptr, nullptr}
+
+static const DIALOG gui_lobby_template[] = {
+   {gui_frame_proc, 0, 0, 320, 240, 0, 0, 0, D_DISABLED, 0, 0, nullptr, gui_text("Lobby"), nullptr},
+   {gui_close_proc, 300, 4, 16, 12, 0, 0, 0, D_EXIT, 0, 0, gui_text("X"), nullptr, nullptr},
+   {gui_textbox_proc, 10, 27, 207, 168, 0, 0, 0, 0, 0, 0, gui_lobby_messages_text, nullptr, nullptr},
+   {gui_textbox_proc, 223, 27, 89, 89, 0, 0, 0, 0, 0, 0, gui_lobby_players_text, nullptr, nullptr},
+   GUI_LABEL(227, 124, 0, "Inputs:"),
+   GUI_LOBBY_PLAYER(133, '1', "Player &1 "),
+   GUI_LOBBY_PLAYER(142, '2', "Player &2 "),
+   GUI_LOBBY_PLAYER(151, '3', "Player &3 "),
+   GUI_LOBBY_PLAYER(160, '4', "Player &4 "),
+   {d_shadow_box_proc, 10, 200, 302, 14, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
+   {gui_chat_edit_proc, 12, 204, 298, 12, 0, 0, 0, 0, NET_TEXT_LIMIT, 0, gui_lobby_chat_text, nullptr,
+    nullptr},
+   {d_button_proc, 131, 219, 64, 16, 0, 0, 'l', 0, 0, 0, gui_text("&Load..."), nullptr, nullptr},
+   {d_button_proc, 203, 219, 52, 16, 0, 0, 'o', D_EXIT, 0, 0, gui_text("&OK"), nullptr, nullptr},
+   {d_button_proc, 259, 219, 52, 16, 0, 0, 'c', D_EXIT, 0, 0, gui_text("&Cancel"), nullptr, nullptr},
+   GUI_DIALOG_END,
+};
+
+// Help > Shortcuts...: the keys that work while the game runs.
+static const DIALOG gui_shortcuts_template[] = {
+   {gui_frame_proc, 0, 0, 279, 165, 0, 0, 0, 0, 0, 0, nullptr, gui_text("Shortcuts"), nullptr},
+   {gui_close_proc, 259, 4, 16, 12, 0, 0, 0, D_EXIT, 0, 0, gui_text("X"), nullptr, nullptr},
+   GUI_LABEL(9, 29, 0, "F1  - Save Snapshot"),
+   GUI_LABEL(9, 41, 0, "F2  - Toggle Status"),
+   GUI_LABEL(9, 53, 0, "F3  - Quick Save State"),
+   GUI_LABEL(9, 65, 0, "F4  - Quick Load State"),
+   GUI_LABEL(9, 77, 0, "F5  - Save State"),
+   GUI_LABEL(9, 89, 0, "F6  - Restore State"),
+   GUI_LABEL(9, 105, 0, "F7  - Toggle Sprites"),
+   GUI_LABEL(9, 117, 0, "F8  - Toggle Background"),
+   GUI_LABEL(9, 133, 0, "0-9 - Select State Slot"),
+   GUI_LABEL(9, 149, 0, "ESC - Enter/Exit GUI"),
+   GUI_LABEL(143, 29, 0, "~   - Fast Forward Mode"),
+   GUI_LABEL(143, 41, 0, "F9  - Toggle Slow Mode"),
+   GUI_LABEL(143, 57, 0, "F10 - Decrease Brightness"),
+   GUI_LABEL(143, 69, 0, "F11 - Increase Brightness"),
+   GUI_LABEL(143, 85, 0, "F12 - Record Start/Stop"),
+   GUI_LABEL(143, 99, 0, "BACKSPACE - Message"),
+   GUI_LABEL(143, 149, 0, "No other keys reserved."),
+   GUI_DIALOG_END,
+};
+
+// Help > About...: the credits.
+static const DIALOG gui_about_template[] = {
+   {gui_frame_proc, 0, 0, 240, 201, 0, 0, 0, 0, 0, 0, nullptr, gui_text("About"), nullptr},
+   {gui_close_proc, 220, 4, 16, 12, 0, 0, 0, D_EXIT, 0, 0, gui_text("X"), nullptr, nullptr},
+   GUI_LABEL(9, 29, 0, "Developers:"),
+   GUI_LABEL(17, 41, 0, "Machine core"),
+   GUI_LABEL(17, 53, 0, "Cartridge boards"),
+   GUI_LABEL(17, 65, 0, "Video and sound"),
+   GUI_LABEL(17, 77, 0, "Menu interface"),
+   GUI_LABEL(9, 93, 0, "Contributors:"),
+   GUI_LABEL(17, 105, 0, "Test cartridges"),
+   GUI_LABEL(17, 117, 0, "Palettes"),
+   GUI_LABEL(17, 129, 0, "Themes"),
+   GUI_LABEL(17, 141, 0, "Documentation"),
+   GUI_LABEL(9, 157, 0, "Remnants:"),
+   GUI_LABEL(17, 169, 0, "Earlier versions"),
+   GUI_LABEL(27, 185, 0, "Thank you all!"),
+   GUI_LABEL(129, 29, 0, "Special thanks to:"),
+   GUI_LABEL(137, 41, 0, "Allegro authors"),
+   GUI_LABEL(137, 53, 0, "zlib authors"),
+   GUI_LABEL(137, 65, 0, "minizip authors"),
+   GUI_LABEL(137, 77, 0, "cc65 authors"),
+   GUI_LABEL(137, 89, 0, "GoogleTest authors"),
+   GUI_LABEL(137, 101, 0, "NESdev wiki"),
+   GUI_LABEL(137, 113, 0, "Test ROM authors"),
+   GUI_LABEL(137, 125, 0, "Bug reporters"),
+   GUI_LABEL(137, 137, 0, "Testers"),
+   GUI_LABEL(137, 149, 0, "Our users"),
+   GUI_LABEL(137, 165, 0, "... and many more!"),
+   GUI_DIALOG_END,
+};
+
 const gui_dialog_entry gui_dialogs[GUI_DIALOG_COUNT] = {
    {gui_main_template, &gui_main_dialog},
    {gui_record_replay_template, &gui_record_replay_dialog},
@@ -48,8 +153,8 @@ const gui_dialog_entry gui_dialogs[GUI_DIALOG_COUNT] = {
    {nullptr, &gui_add_cheat_dialog},
    {nullptr, &gui_cheat_manager_dialog},
    {nullptr, &gui_input_dialog},
-   {nullptr, &gui_netplay_dialog},
-   {nullptr, &gui_lobby_dialog},
-   {nullptr, &gui_shortcuts_dialog},
-   {nullptr, &gui_about_dialog},
+   {gui_netplay_template, &gui_netplay_dialog},
+   {gui_lobby_template, &gui_lobby_dialog},
+   {gui_shortcuts_template, &gui_shortcuts_dialog},
+   {gui_about_template, &gui_about_dialog},
 };

@@ -306,7 +306,7 @@ void gui_present(void)
 
 // Without a cartridge the desktop is the theme's fill and image: a tall one
 // stretched over the whole screen, a low one centred.
-static void gui_draw_desktop(BITMAP *target)
+void gui_draw_desktop(BITMAP *target)
 {
    rectfill(target, 0, 0, target->w - 1, target->h - 1, gui_pixel(GUI_COLOR_DESKTOP));
    BITMAP *image = gui_background_image;
@@ -465,7 +465,7 @@ static void gui_place_dialog(DIALOG *dialog, int x, int y)
 }
 
 // Themed colours for every object up to the terminator.
-static void gui_color_dialog(DIALOG *dialog)
+void gui_color_dialog(DIALOG *dialog)
 {
    for (DIALOG *d = dialog; d->proc && d->d1 != GUI_DIALOG_END_MARK; d++) {
       d->fg = gui_pixel(GUI_COLOR_TEXT);

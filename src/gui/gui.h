@@ -94,6 +94,8 @@ int gui_show(int first_run);
 void gui_redraw(void);
 // One idle pass of a GUI loop.
 void gui_present(void);
+// The desktop while no cartridge is loaded: the theme's fill and image.
+void gui_draw_desktop(BITMAP *target);
 
 // Applies a built-in theme; the theme's datafile objects and gui_theme_index
 // are set by gui_select_theme, which then calls this.
@@ -114,6 +116,8 @@ void gui_message_color(int color, const char *format, ...) __attribute__((format
 // Runs one dialog copy at its stored position; returns the index of the
 // object that closed it (-1 for ESC).
 int gui_run_dialog(DIALOG *dialog);
+// The theme's colours for every object of a dialog copy up to its terminator.
+void gui_color_dialog(DIALOG *dialog);
 
 // "&%d: %s": the label of slot or entry `number` showing `text`.
 void gui_format_label(char *label, int number, const char *text);

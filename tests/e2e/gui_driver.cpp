@@ -6,6 +6,17 @@
 //                           run "closed INDEX at X,Y size WxH"
 //   gui_driver check        a dialog with a themed check box whose callback
 //                           reports "toggled COUNT SELECTED"; then "closed INDEX"
+//   gui_driver netplay server|client
+//                           NetPlay > Start as Server... or Start as Client...;
+//                           then "result R mode M", "message TEXT" and
+//                           "netplay host=H port=P nick=N" (each "-" when the
+//                           key is not stored)
+//   gui_driver lobby server|client
+//                           the lobby of a session of that mode, over a
+//                           transport that reports "chat LINE" for each line
+//                           sent; then "result R mode M polls N", "load
+//                           disabled D ok disabled D", "players CHECKS" (1 or
+//                           0 for each player's box) and "message TEXT"
 #include <allegro.h>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +24,7 @@
 
 #include "gui/dialogs.h"
 #include "gui/gui.h"
+#include "gui/net.h"
 #include "gui/objects.h"
 #include "video/video.h"
 
@@ -42,6 +54,54 @@ void report_close(int index, const DIALOG *dialog)
    std::printf("closed %d at %d,%d size %dx%d\n", index, dialog->x, dialog->y, dialog->w, dialog->h);
 }
 
+const char *stored(const char *key)
+{
+   const char *value = get_config_string("netplay", key, nullptr);
+   return value ? value : "-";
+}
+
+void report_result(int result)
+{
+   std::printf("result %d mode %d\n", result, net_mode);
+   std::printf("message %s\n", gui_message_text);
+}
+
+void run_netplay(const char *mode)
+{
+   report_result(std::strcmp(mode, "client") == 0 ? gui_netplay_client() : gui_netplay_server());
+   std::printf("netplay host=%s port=%s nick=%s\n", stored("host"), stored("port"), stored("nick"));
+}
+
+// A transport on which every session opens: it counts the lobby's polls and
+// reports every chat line sent.
+int polls = 0;
+int count_poll(void) { return ++polls; }
+void count_client_poll(void) { polls++; }
+void report_chat(const char *line) { std::printf("chat %s\n", line); }
+int open_port(int) { return 0; }
+void close_session(void) {}
+int connect_host(const char *, int) { return 1; }
+const net_transport open_transport = {open_port,    close_session,     count_poll,
+                                      connect_host, count_client_poll, report_chat};
+
+void run_lobby(const char *mode)
+{
+   net_set_transport(&open_transport);
+   net_mode = std::strcmp(mode, "client") == 0 ? NET_MODE_CLIENT : NET_MODE_SERVER;
+   net_set_nick("bob");
+   const int result = gui_netplay_lobby();
+   std::printf("result %d mode %d polls %d\n", result, net_mode, polls);
+   const auto flag = [](int index, int bit) { return (gui_lobby_dialog[index].flags & bit) ? 1 : 0; };
+   std::printf("load disabled %d ok disabled %d\n", flag(GUI_LOBBY_LOAD, D_DISABLED),
+               flag(GUI_LOBBY_OK, D_DISABLED));
+   std::printf("players");
+   for (int player = 0; player < 4; player++)
+      std::printf(" %d", flag(GUI_LOBBY_PLAYER_1 + player, D_SELECTED));
+   std::printf("\n");
+   std::printf("message %s\n", gui_message_text);
+   net_set_transport(nullptr);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -68,6 +128,10 @@ int main(int argc, char *argv[])
          report_close(gui_run_dialog(gui_save_state_dialog), gui_save_state_dialog);
    } else if (std::strcmp(argv[1], "check") == 0) {
       report_close(gui_run_dialog(check_dialog), check_dialog);
+   } else if (std::strcmp(argv[1], "netplay") == 0 && argc > 2) {
+      run_netplay(argv[2]);
+   } else if (std::strcmp(argv[1], "lobby") == 0 && argc > 2) {
+      run_lobby(argv[2]);
    }
 
    gui_active = 0;

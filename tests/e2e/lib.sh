@@ -328,3 +328,34 @@ e2e_run_menu() {
    e2e_key Escape
    e2e_wait_exit "$limit"
 }
+
+# ---------------------------------------------------------------- the dialog test driver
+
+# The test driver (tests/e2e/gui_driver.cpp), which runs dialogs of the menu
+# interface on their own, beside the program; skips the test when it was
+# not built.
+e2e_need_driver() {
+   [ -x "${QELVANE_GUI_DRIVER:-}" ] || e2e_skip "the dialog test driver was not built"
+   cp "$QELVANE_GUI_DRIVER" "$E2E_DIR/gui_driver"
+}
+
+# Starts the driver in the background and waits until it has drawn its
+# screen: e2e_driver ARGS... Its reports go to stdout in the test's folder.
+e2e_driver() {
+   e2e_check_x
+   (cd "$E2E_DIR" && exec ./gui_driver "$@" >stdout 2>stderr) &
+   E2E_PID=$!
+   e2e_window >/dev/null
+   e2e_wait_report '^ready' 10
+   sleep 0.5
+}
+
+# Waits up to SECONDS (default 10) for a line of the program's stdout that
+# matches the regular expression: e2e_wait_report REGEX [SECONDS].
+e2e_wait_report() {
+   for _ in $(seq $((${2:-10} * 10))); do
+      grep -q -- "$1" "$E2E_DIR/stdout" 2>/dev/null && return 0
+      sleep 0.1
+   done
+   e2e_fail "no report matching '$1'"
+}

@@ -5,25 +5,11 @@
 # box callback that runs once per click.
 source "$QELVANE_E2E_LIB"
 
-[ -x "${QELVANE_GUI_DRIVER:-}" ] || e2e_skip "the dialog test driver was not built"
-cp "$QELVANE_GUI_DRIVER" "$E2E_DIR/gui_driver"
+e2e_need_driver
 e2e_start_x
 
 # The "Save State" dialog on the 640 x 480 window; the driver reports its
 # size. Its title strip is grabbed 40 pixels right and 5 down from its corner.
-# Runs the driver: driver ARGS...
-driver() {
-   e2e_check_x
-   (cd "$E2E_DIR" && exec ./gui_driver "$@" >stdout 2>stderr) &
-   E2E_PID=$!
-   e2e_window >/dev/null
-   for _ in $(seq 100); do
-      grep -q '^ready' "$E2E_DIR/stdout" 2>/dev/null && break
-      sleep 0.1
-   done
-   grep -q '^ready' "$E2E_DIR/stdout" || e2e_fail "the driver did not get ready"
-   sleep 0.5
-}
 
 # Waits for the Nth report of a closed dialog and prints its position "X Y".
 closed_at() {
@@ -39,7 +25,7 @@ stored() { sed -n 's/^Save_State = //p' "$E2E_DIR/qelvanew.cfg"; }
 hex_position() { printf '%X' $((($1 << 16) | $2)); }
 
 e2e_default_config
-driver dialog 5
+e2e_driver dialog 5
 
 # No stored position: centred, and closing it unmoved stores nothing.
 e2e_key Escape
@@ -82,14 +68,14 @@ e2e_wait_exit 20
 e2e_default_config "
 [dialogs]
 Save_State = 640032"
-driver dialog 1
+e2e_driver dialog 1
 e2e_key Escape
 [ "$(closed_at 1)" = "100 50" ] || e2e_fail "the stored position 100,50 gave $(closed_at 1)"
 e2e_wait_exit 20
 e2e_default_config "
 [dialogs]
 Save_State = FFE2FFF0"
-driver dialog 1
+e2e_driver dialog 1
 e2e_key Escape
 [ "$(closed_at 1)" = "$((640 - W)) $((480 - H))" ] || e2e_fail "an off-screen position gave $(closed_at 1)"
 e2e_wait_exit 20
@@ -98,7 +84,7 @@ e2e_pass "a stored position is honoured and kept on the screen"
 # The check box: its callback runs once per click, however long the button
 # is held, and once for its shortcut key.
 e2e_default_config
-driver check
+e2e_driver check
 # The driver's check dialog is 250 x 104, centred; its box is at (20, 40).
 x=$(((640 - 250) / 2)) y=$(((480 - 104) / 2))
 e2e_point $((x + 25)) $((y + 45))
