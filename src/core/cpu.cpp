@@ -155,22 +155,34 @@ static int cpu_patches_in_use(void)
    return cpu_patch_count > CPU_MAX_PATCHES ? CPU_MAX_PATCHES : cpu_patch_count;
 }
 
+bool cpu_patch_arm(int index)
+{
+   cpu_patch &patch = cpu_patches[index];
+   cpu_patch_disarm(index);
+   if (cpu_read(patch.address) != patch.match_value)
+      return false;
+   patch.active = 1;
+   cpu_patch_delta[patch.address] = static_cast<int8_t>(patch.value - patch.match_value);
+   return true;
+}
+
+void cpu_patch_disarm(int index)
+{
+   cpu_patch &patch = cpu_patches[index];
+   if (!patch.active)
+      return;
+   patch.active = 0;
+   cpu_patch_delta[patch.address] = 0;
+}
+
 void cpu_patch_rearm(uint16_t page_base)
 {
    const unsigned base = page_base & 0xF800;
    const int count = cpu_patches_in_use();
    for (int i = 0; i < count; i++) {
-      cpu_patch &patch = cpu_patches[i];
-      if (!patch.enabled || patch.address < base || patch.address > base + 0x7FF)
-         continue;
-      if (patch.active) {
-         patch.active = 0;
-         cpu_patch_delta[patch.address] = 0;
-      }
-      if (cpu_read(patch.address) == patch.match_value) {
-         patch.active = 1;
-         cpu_patch_delta[patch.address] = static_cast<int8_t>(patch.value - patch.match_value);
-      }
+      const cpu_patch &patch = cpu_patches[i];
+      if (patch.enabled && patch.address >= base && patch.address <= base + 0x7FF)
+         cpu_patch_arm(i);
    }
 }
 

@@ -152,6 +152,11 @@ void cpu_map_work_ram(void);
 void cpu_map_read_window(unsigned base, unsigned size, uint8_t *area, cpu_read_handler handler);
 void cpu_map_write_window(unsigned base, unsigned size, uint8_t *area, cpu_write_handler handler);
 void cpu_patch_rearm(uint16_t page_base);
+// Arms patch `index` when the byte at its address, read through the map
+// without its own delta, equals its match value; true when it is armed.
+bool cpu_patch_arm(int index);
+// Disarms patch `index`: its address reads the unpatched byte again.
+void cpu_patch_disarm(int index);
 int cpu_read_mapped(uint16_t address);
 void cpu_write_mapped(uint16_t address, uint8_t value);
 int cpu_read_ppu_port(uint16_t address);

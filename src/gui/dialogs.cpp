@@ -1,6 +1,9 @@
 // The dialog templates and the table of their working copies.
 #include "gui/dialogs.h"
 
+#include "core/input.h"
+#include "gui/cheats.h"
+#include "gui/input_config.h"
 #include "gui/menus.h"
 #include "gui/net.h"
 #include "gui/objects.h"
@@ -20,6 +23,9 @@ char gui_title_text[gui_edit_buffer_size(GUI_TITLE_LIMIT)];
 
 // Allegro's objects take their texts as void *; nothing writes to them.
 static void *gui_text(const char *text) { return const_cast<char *>(text); }
+
+// Callbacks and list getters travel in the objects' void * fields.
+template <typename function> static void *gui_call(function *callback) { return (void *)callback; }
 
 // The menu bar; in the template its dp is the variable that holds the bar.
 static const DIALOG gui_main_template[] = {
@@ -45,6 +51,75 @@ static const DIALOG gui_save_state_template[] = GUI_TITLE_DIALOG("Save State");
 // A themed label: its text at x, y, underlining the letter after '&'.
 #define GUI_LABEL(x, y, key, text) \
    {gui_label_proc, x, y, 0, 0, 0, 0, key, 0, 0, 0, nullptr, gui_text(text), nullptr}
+
+// The title and code of a new cheat patch.
+static const DIALOG gui_add_cheat_template[] = {
+   {gui_frame_proc, 0, 0, 156, 100, 0, 0, 0, 0, 0, 0, nullptr, gui_text("Add Cheat"), nullptr},
+   {gui_close_proc, 136, 4, 16, 12, 0, 0, 0, D_EXIT, 0, 0, gui_text("X"), nullptr, nullptr},
+   GUI_LABEL(9, 36, 't', "&Title:"),
+   {d_shadow_box_proc, 48, 32, 96, 16, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
+   {d_edit_proc, 50, 36, 92, 12, 0, 0, 0, 0, GUI_CHEAT_TITLE_LIMIT, 0, gui_cheat_title_text, nullptr, nullptr},
+   GUI_LABEL(14, 56, 'c', "&Code:"),
+   {d_shadow_box_proc, 48, 52, 61, 16, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
+   {d_edit_proc, 50, 56, 57, 12, 0, 0, 0, 0, GUI_CHEAT_CODE_LIMIT, 0, gui_cheat_code_text, nullptr, nullptr},
+   {d_button_proc, 112, 76, 32, 16, 0, 0, 'o', D_EXIT, 0, 0, gui_text("&OK"), nullptr, nullptr},
+   GUI_DIALOG_END,
+};
+
+// The cheat patches of the loaded cartridge.
+static const DIALOG gui_cheat_manager_template[] = {
+   {gui_frame_proc, 0, 0, 226, 160, 0, 0, 0, 0, 0, 0, nullptr, gui_text("Cheat Manager"), nullptr},
+   {gui_close_proc, 206, 4, 16, 12, 0, 0, 0, D_EXIT, 0, 0, gui_text("X"), nullptr, nullptr},
+   {gui_themed_list_proc, 9, 29, 207, 98, 0, 0, 0, 0, 0, 0, gui_call(gui_cheat_list), nullptr,
+    gui_call(gui_cheat_select)},
+   {gui_themed_button_proc, 8, 136, 32, 16, 0, 0, 'a', 0, 0, 0, gui_text("&Add"), gui_call(gui_cheat_add), nullptr},
+   {gui_themed_button_proc, 48, 136, 53, 16, 0, 0, 'r', 0, 0, 0, gui_text("&Remove"), gui_call(gui_cheat_remove),
+    nullptr},
+   {gui_check_proc, 121, 140, 64, 8, 0, 0, 'e', 0, 0, 0, gui_text("&Enabled"), gui_call(gui_cheat_toggle), nullptr},
+   {d_button_proc, 185, 136, 32, 16, 0, 0, 's', D_EXIT, 0, 0, gui_text("&Save"), nullptr, nullptr},
+   GUI_DIALOG_END,
+};
+
+// Players, their devices, button mapping and joystick calibration. Radio
+// group 1 holds the players, group 2 the devices; d2 is the player's,
+// device's or controller button's number.
+#define GUI_PLAYER_RADIO(x, key, text, player)                                                            \
+   {gui_radio_proc, x, 28, 24, 6, 0, 0, key, 0, 1, player, gui_text(text), gui_call(gui_input_select_player), \
+    nullptr}
+#define GUI_DEVICE_RADIO(x, y, w, key, text, device)                                                        \
+   {gui_radio_proc, x, y, w, 6, 0, 0, key, 0, 2, device, gui_text(text), gui_call(gui_input_select_device), \
+    nullptr}
+#define GUI_MAP_BUTTON(x, y, w, key, text, button)                                                              \
+   {gui_themed_button_proc, x, y, w, 12, 0, 0, key, 0, 0, button, gui_text(text), gui_call(gui_input_map_button), \
+    nullptr}
+
+static const DIALOG gui_input_template[] = {
+   {gui_frame_proc, 0, 0, 194, 151, 0, 0, 0, 0, 0, 0, nullptr, gui_text("Input"), nullptr},
+   {gui_close_proc, 174, 4, 16, 12, 0, 0, 0, D_EXIT, 0, 0, gui_text("X"), nullptr, nullptr},
+   GUI_LABEL(9, 28, 0, "Player:"),
+   GUI_PLAYER_RADIO(52, '1', "&1", 1),
+   GUI_PLAYER_RADIO(76, '2', "&2", 2),
+   GUI_PLAYER_RADIO(100, '3', "&3", 3),
+   GUI_PLAYER_RADIO(124, '4', "&4", 4),
+   GUI_LABEL(9, 41, 0, "Device:"),
+   GUI_DEVICE_RADIO(52, 41, 64, 'k', "&Key Set 1", INPUT_DEVICE_KEY_SET_1),
+   GUI_DEVICE_RADIO(52, 51, 64, 'e', "K&ey Set 2", INPUT_DEVICE_KEY_SET_2),
+   GUI_DEVICE_RADIO(118, 41, 68, 'p', "Stick/&Pad 1", INPUT_DEVICE_JOYSTICK_1),
+   GUI_DEVICE_RADIO(118, 51, 68, 't', "S&tick/Pad 2", INPUT_DEVICE_JOYSTICK_2),
+   GUI_DEVICE_RADIO(52, 61, 64, 'm', "&Mouse", INPUT_DEVICE_MOUSE),
+   GUI_LABEL(9, 74, 0, "Set Buttons:"),
+   GUI_MAP_BUTTON(18, 86, 40, 'u', "&Up", INPUT_BUTTON_UP),
+   GUI_MAP_BUTTON(18, 101, 40, 'd', "&Down", INPUT_BUTTON_DOWN),
+   GUI_MAP_BUTTON(18, 116, 40, 'l', "&Left", INPUT_BUTTON_LEFT),
+   GUI_MAP_BUTTON(18, 131, 40, 'r', "&Right", INPUT_BUTTON_RIGHT),
+   GUI_MAP_BUTTON(66, 86, 48, 's', "&Start", INPUT_BUTTON_START),
+   GUI_MAP_BUTTON(66, 101, 48, 'c', "Sele&ct", INPUT_BUTTON_SELECT),
+   GUI_MAP_BUTTON(66, 116, 32, 'a', "&A", INPUT_BUTTON_A),
+   GUI_MAP_BUTTON(66, 131, 32, 'b', "&B", INPUT_BUTTON_B),
+   {gui_themed_button_proc, 122, 91, 64, 16, 0, 0, 'c', 0, 0, 0, gui_text("&Calibrate"),
+    gui_call(gui_input_calibrate), nullptr},
+   GUI_DIALOG_END,
+};
 
 // NetPlay > Start as Server... and Start as Client...: the commands give the
 // edits their buffers and limits, and disable the host for a server.
@@ -150,9 +225,9 @@ const gui_dialog_entry gui_dialogs[GUI_DIALOG_COUNT] = {
    {gui_main_template, &gui_main_dialog},
    {gui_record_replay_template, &gui_record_replay_dialog},
    {gui_save_state_template, &gui_save_state_dialog},
-   {nullptr, &gui_add_cheat_dialog},
-   {nullptr, &gui_cheat_manager_dialog},
-   {nullptr, &gui_input_dialog},
+   {gui_add_cheat_template, &gui_add_cheat_dialog},
+   {gui_cheat_manager_template, &gui_cheat_manager_dialog},
+   {gui_input_template, &gui_input_dialog},
    {gui_netplay_template, &gui_netplay_dialog},
    {gui_lobby_template, &gui_lobby_dialog},
    {gui_shortcuts_template, &gui_shortcuts_dialog},

@@ -194,7 +194,7 @@ TEST(GuiDialogCopies, ScaledToTheBuiltInFont)
       EXPECT_EQ(gui_main_dialog[0].dp, gui_menu_bar) << "the menu object holds the menu bar itself";
       EXPECT_EQ(gui_main_dialog[0].x, 16);
       EXPECT_EQ(gui_main_dialog[0].y, 16);
-      EXPECT_EQ(gui_add_cheat_dialog, nullptr) << "not built yet";
+      EXPECT_NE(gui_add_cheat_dialog, nullptr);
    }
    font = saved;
 }
