@@ -17,13 +17,26 @@
 //                           sent; then "result R mode M polls N", "load
 //                           disabled D ok disabled D", "players CHECKS" (1 or
 //                           0 for each player's box) and "message TEXT"
+//   gui_driver layout NAME  where the objects of dialog NAME ("Cheat Manager",
+//                           "Add Cheat", "Input") lie when it is centred:
+//                           "object INDEX at X,Y size WxH"; runs nothing
+//   gui_driver input        the layout of the "Input" dialog, then the dialog
+//                           as Options > Input > Configure... runs it, with
+//                           every alert reported ("alert LINE1|LINE2|LINE3|
+//                           BUTTON1") before it shows, the messages logged in
+//                           messages.log, and at the end "input player P
+//                           device D" and the ticked device radios
 #include <allegro.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
+#include "core/log.h"
+#include "gui/dialog_host.h"
 #include "gui/dialogs.h"
 #include "gui/gui.h"
+#include "gui/input_config.h"
 #include "gui/net.h"
 #include "gui/objects.h"
 #include "video/video.h"
@@ -48,6 +61,48 @@ DIALOG check_dialog[] = {
    {d_button_proc, 180, 72, 51, 16, 0, 0, 'o', D_EXIT, 0, 0, text("&OK"), nullptr, nullptr},
    GUI_DIALOG_END,
 };
+
+const char *line(const char *text) { return text ? text : ""; }
+
+int reported_alert(const char *l1, const char *l2, const char *l3, const char *b1, const char *b2, int k1, int k2)
+{
+   std::printf("alert %s|%s|%s|%s\n", line(l1), line(l2), line(l3), line(b1));
+   return alert(l1, l2, l3, b1, b2, k1, k2);
+}
+
+DIALOG *dialog_named(const char *name)
+{
+   for (DIALOG *d : {gui_cheat_manager_dialog, gui_add_cheat_dialog, gui_input_dialog})
+      if (d && std::strcmp((const char *)d[0].dp2, name) == 0)
+         return d;
+   return nullptr;
+}
+
+void report_layout(DIALOG *dialog)
+{
+   centre_dialog(dialog);
+   for (int i = 0; dialog[i].proc; i++)
+      std::printf("object %d at %d,%d size %dx%d\n", i, dialog[i].x, dialog[i].y, dialog[i].w, dialog[i].h);
+}
+
+void run_input_dialog(void)
+{
+   log_open("messages.log");
+   if (log_file)
+      std::setvbuf(log_file, nullptr, _IOLBF, 0); // the test reads it while the dialog runs
+   gui_dialog_host host = gui_allegro_dialog_host;
+   host.alert = reported_alert;
+   gui_set_dialog_host(&host);
+   report_layout(gui_input_dialog);
+   gui_input_configure();
+   gui_set_dialog_host(nullptr);
+   std::printf("input player %d device %d ticked", gui_input_player, gui_input_device);
+   for (int i = GUI_INPUT_KEY_SET_1; i <= GUI_INPUT_MOUSE; i++)
+      if (gui_input_dialog[i].flags & D_SELECTED)
+         std::printf(" %d", i);
+   std::printf("\n");
+   log_close();
+}
 
 void report_close(int index, const DIALOG *dialog)
 {
@@ -132,6 +187,10 @@ int main(int argc, char *argv[])
       run_netplay(argv[2]);
    } else if (std::strcmp(argv[1], "lobby") == 0 && argc > 2) {
       run_lobby(argv[2]);
+   } else if (std::strcmp(argv[1], "layout") == 0 && argc > 2 && dialog_named(argv[2])) {
+      report_layout(dialog_named(argv[2]));
+   } else if (std::strcmp(argv[1], "input") == 0) {
+      run_input_dialog();
    }
 
    gui_active = 0;
