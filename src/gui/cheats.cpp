@@ -101,7 +101,8 @@ static void gui_cheat_decode_genie(const char *code, int length, cpu_patch *patc
       patch->address = (uint16_t)address;
       patch->match_value = (uint8_t)(((g[8] & 7) | (g[7] & 8)) << 4 | (g[7] & 7) | (f ? (g[6] & 8) : 0));
    } else {
-      // Six letters patch the programme memory whatever byte is there.
+      // Six letters have no compare value: bit 15 of the address is
+      // inverted and the byte there now is matched, so they apply at once.
       address ^= 0x8000;
       patch->address = (uint16_t)address;
       patch->match_value = cpu_read(patch->address);
