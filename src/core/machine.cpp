@@ -459,6 +459,8 @@ int machine_exit_code(void)
    if (save_failure_count() > 0)
       return MACHINE_EXIT_SAVE_FAILED;
    const int reason = machine_quit_requested();
+   if (reason == MACHINE_QUIT_START_FAILED)
+      return MACHINE_EXIT_START_FAILED;
    return reason > 0 ? MACHINE_EXIT_SIGNAL_BASE + reason : MACHINE_EXIT_OK;
 }
 

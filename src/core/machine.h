@@ -93,11 +93,13 @@ enum {
 };
 
 // Requests to end the program from outside the frame loop: the window's
-// close button (MACHINE_QUIT_WINDOW) or a signal (its number). They may come
-// from any thread or a signal handler; the first one is kept. The frame loop,
-// and every loop that waits for the user (the menu interface's), polls
+// close button (MACHINE_QUIT_WINDOW), a signal (its number), or a cartridge
+// opened from the menu interface whose machine could not be started
+// (MACHINE_QUIT_START_FAILED: the exit code is then 1). They may come from
+// any thread or a signal handler; the first one is kept. The frame loop, and
+// every loop that waits for the user (the menu interface's), polls
 // machine_quit_requested and ends through the normal shut-down.
-enum { MACHINE_QUIT_NONE = 0, MACHINE_QUIT_WINDOW = -1 };
+enum { MACHINE_QUIT_NONE = 0, MACHINE_QUIT_WINDOW = -1, MACHINE_QUIT_START_FAILED = -2 };
 void machine_request_quit(int reason);
 int machine_quit_requested(void);
 // Routes SIGINT, SIGTERM, SIGHUP and the close button to

@@ -313,6 +313,28 @@ void ppu_toggle_mirroring(void)
       ppu_set_mirroring(PPU_MIRRORING_HORIZONTAL);
 }
 
+ppu_name_table_setup ppu_get_name_table_setup(void)
+{
+   ppu_name_table_setup setup;
+   for (int slot = 0; slot < PPU_NAME_TABLE_SLOT_COUNT; slot++) {
+      setup.read[slot] = ppu_name_table_read[slot];
+      setup.write[slot] = ppu_name_table_write[slot];
+   }
+   setup.one_screen_page = ppu_one_screen_page;
+   setup.mirroring = ppu_mirroring;
+   return setup;
+}
+
+void ppu_set_name_table_setup(const ppu_name_table_setup &setup)
+{
+   for (int slot = 0; slot < PPU_NAME_TABLE_SLOT_COUNT; slot++) {
+      ppu_name_table_read[slot] = setup.read[slot];
+      ppu_name_table_write[slot] = setup.write[slot];
+   }
+   ppu_one_screen_page = setup.one_screen_page;
+   ppu_mirroring = setup.mirroring;
+}
+
 void ppu_set_name_table(int slot, uint8_t *memory)
 {
    slot &= PPU_NAME_TABLE_SLOT_COUNT - 1;

@@ -130,3 +130,15 @@ void ppu_set_name_table_page(int slot, int page);
 void ppu_set_name_table_read_only(int slot, const uint8_t *memory);
 void ppu_set_name_table_chr_rom(int slot, int bank);
 void ppu_set_name_tables_one_screen(void);
+
+// The name-table slots and the mirroring as they stand. Loading an image
+// sets the mirroring from its header at once; when the image is then
+// refused, the running cartridge gets its own back.
+struct ppu_name_table_setup {
+   const uint8_t *read[PPU_NAME_TABLE_SLOT_COUNT];
+   uint8_t *write[PPU_NAME_TABLE_SLOT_COUNT];
+   uint8_t *one_screen_page;
+   int mirroring;
+};
+ppu_name_table_setup ppu_get_name_table_setup(void);
+void ppu_set_name_table_setup(const ppu_name_table_setup &setup);

@@ -28,7 +28,9 @@ void gui_refresh_replay_titles(void);
 void gui_handle_key(int key);
 // The input poll's stop when the replay data runs out.
 void gui_stop_replay(void);
-// Loads the image at `path` and runs it: D_CLOSE, or D_O_K when it fails.
+// Loads the image at `path` and runs it: D_CLOSE, or D_O_K when it cannot
+// be loaded or no board of the table runs it (the running cartridge then
+// goes on).
 int gui_open_rom(const char *path);
 
 // ---------------------------------------------------------------- Main

@@ -147,7 +147,7 @@ void gui_format_label(char *label, int number, const char *text)
    uszprintf(label, GUI_TEXT_SIZE, "&%d: %s", number, text);
 }
 
-static void gui_set_recent_entry(int n, const char *path)
+void gui_set_recent_entry(int n, const char *path)
 {
    ustrzcpy(gui_recent_paths[n], GUI_TEXT_SIZE, path);
    const bool empty = ugetc(path) == 0;
@@ -737,22 +737,21 @@ static void gui_enable(int (*proc)(void), bool enabled)
    menu_set_flag_by_proc(gui_menu_bar, proc, GUI_MENU_FLAG_ENABLED, enabled);
 }
 
-// Items that need a cartridge; opening one enables them again.
-static void gui_disable_cartridge_items(void)
+void gui_enable_cartridge_items(bool enabled)
 {
    static int (*const commands[])(void) = {gui_resume,     gui_close_rom,     gui_save_snapshot,
                                            gui_soft_reset, gui_hard_reset,    gui_cheat_manager,
                                            gui_video_flip_mirroring};
    for (int (*proc)(void) : commands)
-      gui_enable(proc, false);
-   menu_set_flag_by_child(gui_menu_bar, gui_replay_menu, GUI_MENU_FLAG_ENABLED, 0);
-   menu_set_flag_by_child(gui_menu_bar, gui_save_state_menu, GUI_MENU_FLAG_ENABLED, 0);
+      gui_enable(proc, enabled);
+   menu_set_flag_by_child(gui_menu_bar, gui_replay_menu, GUI_MENU_FLAG_ENABLED, enabled);
+   menu_set_flag_by_child(gui_menu_bar, gui_save_state_menu, GUI_MENU_FLAG_ENABLED, enabled);
 }
 
 void gui_update_menus(void)
 {
    if (!rom_is_loaded)
-      gui_disable_cartridge_items();
+      gui_enable_cartridge_items(false);
 
    gui_enable(gui_audio_interpolation, audio_subsystem != AUDIO_SUBSYSTEM_OPENAL);
 

@@ -81,6 +81,9 @@ enum { GUI_RECENT_COUNT = 10 };
 extern unsigned char gui_lock_recent; // [gui] lock_recent
 extern char gui_recent_paths[GUI_RECENT_COUNT][GUI_TEXT_SIZE];
 extern char gui_recent_labels[GUI_RECENT_COUNT][GUI_TEXT_SIZE];
+// Entry n (0 to 9) becomes `path`, its item "&n: " and the path's file name,
+// enabled; an empty path gives "&n: Empty", disabled.
+void gui_set_recent_entry(int n, const char *path);
 
 // Once, after the video mode is set; always 0.
 int gui_init(void);
@@ -106,6 +109,10 @@ void gui_select_theme(int index);
 
 // Recomputes every check mark and enabled state of the menus.
 void gui_update_menus(void);
+// The items that need a cartridge (Resume, Close, Replay, Save Snapshot, the
+// resets, Save State, Cheat Manager, Flip Mirroring): gui_update_menus
+// disables them while none is loaded, opening one enables them.
+void gui_enable_cartridge_items(bool enabled);
 
 // Messages for the user: in the message box (and the log) while the GUI is
 // open, else on screen. gui_message_color takes a pixel value, such as the
