@@ -51,8 +51,12 @@ struct gui_item {
    MENU **submenu;
 };
 
+// Without the menus (the menu interface disabled in the settings) the hot
+// keys change no items.
 static void gui_enable_item(const gui_item &item, bool enabled)
 {
+   if (!gui_menu_bar)
+      return;
    if (item.proc)
       menu_set_flag_by_proc(gui_menu_bar, item.proc, GUI_MENU_FLAG_ENABLED, enabled);
    else
@@ -135,7 +139,7 @@ static bool gui_netplay_was_enabled = false;
 
 static bool gui_netplay_enabled(void)
 {
-   for (const MENU *m = gui_menu_bar; m->text || m->proc; m++)
+   for (const MENU *m = gui_menu_bar; m && (m->text || m->proc); m++)
       if (m->child == gui_netplay_menu)
          return !(m->flags & D_DISABLED);
    return false;

@@ -750,6 +750,10 @@ void gui_enable_cartridge_items(bool enabled)
 
 void gui_update_menus(void)
 {
+   // The hot keys call it too, also when the menu interface is disabled in
+   // the settings and its menus were never made.
+   if (!gui_menu_bar)
+      return;
    if (!rom_is_loaded)
       gui_enable_cartridge_items(false);
 

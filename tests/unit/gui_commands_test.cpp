@@ -434,6 +434,26 @@ TEST_F(GuiCommands, F2AndF7FollowTheirMenuItems)
    EXPECT_FALSE(video_display_status);
 }
 
+// With the menu interface disabled in the settings its menus are never made;
+// the hot keys work all the same.
+TEST_F(GuiCommands, HotKeysWithoutTheMenus)
+{
+   REQUIRE_PRESSES();
+   ASSERT_EQ(open_copy("game.nes"), D_CLOSE);
+   session.reset();
+   clear_messages();
+   for (int scancode : {KEY_F2, KEY_F7, KEY_F8, KEY_F12, KEY_F12, KEY_2, KEY_F5})
+      gui_handle_key(hot_key(scancode));
+   EXPECT_EQ(messages(),
+             (std::vector<std::string>{"Video sprites layer A disabled.", "Video sprites layer B disabled.",
+                                       "Video background layer disabled.", "Replay recording session started.",
+                                       "Replay recording session stopped.", "Machine state slot set to 2.",
+                                       "Machine state saved in slot 2."}));
+   EXPECT_TRUE(fs::exists("game.qr0"));
+   EXPECT_TRUE(fs::exists("game.qv2"));
+   video_display_status = 0;
+}
+
 TEST_F(GuiCommands, F9HalvesTheFrameTimerAndTheSoundFrames)
 {
    machine_set_host(&counted_host);
@@ -494,26 +514,46 @@ TEST_F(GuiCommands, SaveAndRestoreUseTheSlotAndItsTitle)
    EXPECT_TRUE(messages().empty());
 }
 
-TEST_F(GuiCommands, AFailedSaveSaysSoAndKeepsThePreviousFile)
+// Each command that writes a file says so when it fails, and the file of
+// the slot stays as it was: a full disk stops every write half-way.
+TEST_F(GuiCommands, FailedWritesSaySoAndKeepThePreviousFiles)
 {
    REQUIRE_PRESSES();
    ASSERT_EQ(open_copy("game.nes"), D_CLOSE);
    ASSERT_EQ(gui_save_state(), D_CLOSE);
-   const std::vector<uint8_t> previous = read_bytes("game.qv0");
+   ASSERT_EQ(gui_quick_save(), D_CLOSE);
+   ASSERT_EQ(gui_replay_record_start(), D_CLOSE);
+   ASSERT_EQ(gui_replay_record_stop(), D_O_K);
+   const std::vector<std::string> files = {"game.qv0", "game.qsv", "game.qr0"};
+   std::vector<std::vector<uint8_t>> previous;
+   for (const std::string &name : files)
+      previous.push_back(read_bytes(name));
    press_a(1);
+   const std::map<MENU *, bool> items = disabled_items();
+
    save_set_report_hook([](const char *) {});
-   set_config_string("gui", "save_path", "missing/");
+   const int failures = save_failure_count();
    clear_messages();
-   EXPECT_EQ(gui_save_state(), D_O_K);
-   EXPECT_EQ(gui_quick_save(), D_O_K);
-   EXPECT_EQ(gui_replay_record_start(), D_O_K);
-   EXPECT_EQ(messages(), (std::vector<std::string>{"Failed to open new machine state file.", "Quick Save failed.",
-                                                   "Failed to open new machine state file."}));
-   EXPECT_EQ(input_mode, LIVE);
-   EXPECT_FALSE(gui_test_disabled(gui_open_file));
-   set_config_string("gui", "save_path", nullptr);
+   {
+      FullDisk full(100);
+      EXPECT_EQ(gui_save_state(), D_O_K);
+      EXPECT_EQ(gui_quick_save(), D_O_K);
+      EXPECT_EQ(gui_replay_record_start(), D_O_K);
+      EXPECT_EQ(gui_save_snapshot(), D_O_K);
+   }
    save_set_report_hook(nullptr);
-   EXPECT_EQ(read_bytes("game.qv0"), previous);
+   EXPECT_EQ(messages(),
+             (std::vector<std::string>{"Failed to open new machine state file.", "Quick Save failed.",
+                                       "Failed to open new machine state file.",
+                                       "Failed to save snapshot to snap0000.pcx."}));
+   EXPECT_EQ(save_failure_count(), failures + 4) << "each failure is reported for the exit code";
+   for (size_t i = 0; i < files.size(); i++)
+      EXPECT_EQ(read_bytes(files[i]), previous[i]) << files[i];
+   EXPECT_FALSE(fs::exists("snap0000.pcx"));
+   for (const auto &entry : fs::directory_iterator("."))
+      EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+   EXPECT_EQ(input_mode, LIVE);
+   EXPECT_EQ(disabled_items(), items);
 }
 
 TEST_F(GuiCommands, ResetsCloseTheMenuInterface)

@@ -5,17 +5,16 @@
 
 #include <allegro.h>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sys/resource.h>
 #include <string>
 #include <vector>
 
 #include "core/cpu.h"
 #include "core/rom.h"
 #include "core/save.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -335,29 +334,6 @@ TEST_F(SaveFiles, UnreadableBatteryFileIsNeverOverwritten)
    EXPECT_EQ(save_write_sram(), 0);
    EXPECT_TRUE(fs::is_directory(file("sav")));
 }
-
-// A disk that fills up mid-write: a file size limit makes the writes fail
-// the same way.
-class FullDisk {
-public:
-   explicit FullDisk(rlim_t bytes)
-   {
-      getrlimit(RLIMIT_FSIZE, &saved);
-      old_handler = std::signal(SIGXFSZ, SIG_IGN);
-      rlimit limit = saved;
-      limit.rlim_cur = bytes;
-      setrlimit(RLIMIT_FSIZE, &limit);
-   }
-   ~FullDisk()
-   {
-      setrlimit(RLIMIT_FSIZE, &saved);
-      std::signal(SIGXFSZ, old_handler);
-   }
-
-private:
-   rlimit saved;
-   void (*old_handler)(int);
-};
 
 TEST_F(SaveFiles, FailedWritesKeepThePreviousFile)
 {

@@ -3,9 +3,11 @@
 
 #include <allegro.h>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,6 +98,29 @@ public:
 private:
    char folder[64] = "/tmp/qelvane_config_XXXXXX";
    char previous[4096];
+};
+
+// A disk that fills up mid-write: a file size limit makes the writes fail
+// the same way.
+class FullDisk {
+public:
+   explicit FullDisk(rlim_t bytes)
+   {
+      getrlimit(RLIMIT_FSIZE, &saved);
+      old_handler = std::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit = saved;
+      limit.rlim_cur = bytes;
+      setrlimit(RLIMIT_FSIZE, &limit);
+   }
+   ~FullDisk()
+   {
+      setrlimit(RLIMIT_FSIZE, &saved);
+      std::signal(SIGXFSZ, old_handler);
+   }
+
+private:
+   rlimit saved;
+   void (*old_handler)(int);
 };
 
 #define REQUIRE_SHARED_ROM(var, relative)                                            \
