@@ -100,14 +100,15 @@ static void gui_refresh_titles(const gui_slot_list &list)
 void gui_refresh_state_titles(void) { gui_refresh_titles(gui_state_list); }
 void gui_refresh_replay_titles(void) { gui_refresh_titles(gui_replay_list); }
 
-// The title for a new file of a slot whose listed title is `listed` (a slot
-// without a file proposes "Untitled"): asked for in `dialog` while the menu
+// The title for a new file of slot n: the slot's own title proposed (a slot
+// without a file proposes "Untitled"), asked for in `dialog` while the menu
 // interface is open, where anything but its OK button cancels (false);
-// outside the interface the proposal stands. At most the 16 bytes a file
-// holds, in whole characters.
-static bool gui_choose_title(DIALOG *dialog, const char *listed, char (&title)[SAVE_TITLE_SIZE + 1])
+// outside the interface the proposal stands. The slot's file is read again
+// here, since the lists are only kept while the menus exist. At most the 16
+// bytes a file holds, in whole characters.
+static bool gui_choose_title(const gui_slot_list &list, int n, DIALOG *dialog, char (&title)[SAVE_TITLE_SIZE + 1])
 {
-   ustrzcpy(gui_title_text, sizeof gui_title_text, listed);
+   list.read_title(n, gui_title_text, sizeof gui_title_text);
    save_fix_title(gui_title_text, sizeof gui_title_text);
    if (gui_active) {
       if (ustrlen(gui_title_text) > GUI_TITLE_LIMIT)
@@ -159,7 +160,7 @@ static void gui_lock_for_replay(const gui_item (&locks)[N], int (*stop)(void), b
 int gui_replay_record_start(void)
 {
    char title[SAVE_TITLE_SIZE + 1];
-   if (!gui_choose_title(gui_record_replay_dialog, gui_replay_titles[gui_replay_slot], title))
+   if (!gui_choose_title(gui_replay_list, gui_replay_slot, gui_record_replay_dialog, title))
       return D_O_K;
    if (!save_open_replay(gui_replay_slot, "w", title)) {
       gui_error("Failed to open new machine state file.");
@@ -505,7 +506,7 @@ int gui_quick_load(void)
 int gui_save_state(void)
 {
    char title[SAVE_TITLE_SIZE + 1];
-   if (!gui_choose_title(gui_save_state_dialog, gui_state_titles[gui_state_slot], title))
+   if (!gui_choose_title(gui_state_list, gui_state_slot, gui_save_state_dialog, title))
       return D_O_K;
    if (!save_write_state(gui_state_slot, title)) {
       gui_error("Failed to open new machine state file.");

@@ -442,6 +442,10 @@ TEST_F(GuiCommands, HotKeysWithoutTheMenus)
    ASSERT_EQ(open_copy("game.nes"), D_CLOSE);
    session.reset();
    clear_messages();
+   std::vector<uint8_t> state = {'Q', 'V', 'S', 'S', 0x00, 0x01};
+   const char title[16] = "Level 2";
+   state.insert(state.end(), title, title + 16);
+   write_bytes("game.qv2", state);
    for (int scancode : {KEY_F2, KEY_F7, KEY_F8, KEY_F12, KEY_F12, KEY_2, KEY_F5})
       gui_handle_key(hot_key(scancode));
    EXPECT_EQ(messages(),
@@ -450,7 +454,7 @@ TEST_F(GuiCommands, HotKeysWithoutTheMenus)
                                        "Replay recording session stopped.", "Machine state slot set to 2.",
                                        "Machine state saved in slot 2."}));
    EXPECT_TRUE(fs::exists("game.qr0"));
-   EXPECT_TRUE(fs::exists("game.qv2"));
+   EXPECT_EQ(std::string((const char *)read_bytes("game.qv2").data() + 6), "Level 2") << "F5 keeps the slot's title";
    video_display_status = 0;
 }
 
