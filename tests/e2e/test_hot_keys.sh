@@ -79,12 +79,12 @@ e2e_wait_pixel 320 240 "$three" 10 || e2e_fail "after F4 a press did not give wh
 e2e_pass "F3 writes .qsv titled QUICKSAVE and F4 runs on from it"
 
 # F12 twice records a replay: a state and four bytes a frame. Each colour
-# lasts a second, long enough to be seen again in the playback.
+# lasts two seconds, long enough to be seen again in the playback.
 e2e_key F12
-sleep 1
+sleep 2
 e2e_key x
 four=$(changed_from "$three")
-sleep 1
+sleep 2
 e2e_key x
 five=$(changed_from "$four")
 sleep 2
