@@ -560,13 +560,21 @@ TEST_F(GuiCommands, FailedWritesSaySoAndKeepThePreviousFiles)
    EXPECT_EQ(disabled_items(), items);
 }
 
-TEST_F(GuiCommands, ResetsCloseTheMenuInterface)
+// Both resets start the program at its reset vector (and write the battery
+// RAM, as every reset of the processor does) and close the menu interface.
+TEST_F(GuiCommands, ResetsRestartTheGameAndCloseTheMenuInterface)
 {
    REQUIRE_PRESSES();
    ASSERT_EQ(open_copy("game.nes"), D_CLOSE);
-   EXPECT_EQ(gui_soft_reset(), D_CLOSE);
-   EXPECT_EQ(gui_hard_reset(), D_CLOSE);
-   EXPECT_EQ(cpu_state.pc, cpu_read(0xFFFC) | cpu_read(0xFFFD) << 8);
+   const int vector = cpu_read(0xFFFC) | cpu_read(0xFFFD) << 8;
+   for (int (*reset)(void) : {gui_soft_reset, gui_hard_reset}) {
+      press_a(1);
+      ASSERT_NE(cpu_state.pc, vector);
+      fs::remove("game.sav");
+      EXPECT_EQ(reset(), D_CLOSE);
+      EXPECT_EQ(cpu_state.pc, vector);
+      EXPECT_EQ(read_bytes("game.sav").at(0), presses_counted());
+   }
 }
 
 // ---------------------------------------------------------------- replays
