@@ -237,6 +237,22 @@ void machine_reset(void)
    cpu_reset();
 }
 
+void machine_apply_region(void)
+{
+   switch (machine_region_setting) {
+   case MACHINE_REGION_NTSC:
+      machine_type = MACHINE_TYPE_NTSC;
+      break;
+   case MACHINE_REGION_PAL:
+      machine_type = MACHINE_TYPE_PAL;
+      break;
+   default:
+      machine_type = rom_is_loaded && std::strstr(global_rom.file_name, "(E)") ? MACHINE_TYPE_PAL
+                                                                              : MACHINE_TYPE_NTSC;
+      break;
+   }
+}
+
 // ---------------------------------------------------------------- frame loop
 
 static int machine_clamp_rate(int value, int nominal)

@@ -72,6 +72,11 @@ int machine_frame_timer_speed(void);
 int machine_init(void);
 void machine_reset(void);
 
+// Sets machine_type from the region setting: NTSC or PAL as chosen, or, when
+// automatic, PAL for a loaded cartridge whose file name holds "(E)" (letter
+// case counts) and NTSC otherwise.
+void machine_apply_region(void);
+
 void machine_load_settings(void);
 void machine_save_settings(void);
 

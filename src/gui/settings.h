@@ -1,6 +1,19 @@
 // Commands that change a setting: the autosave interval, the region, the
-// sound, video, input and processor-usage options and the themes.
+// sound, video, input and processor-usage options, the custom palette and
+// the themes. Each stores the setting in its owner's variable, which the
+// owner writes to the configuration when it stops, restarts the owner where
+// the setting needs it, refreshes the check marks and reports the change.
 #pragma once
+
+#include <allegro.h>
+
+// The custom palette file, in the current directory: 64 triplets of 8-bit
+// red, green and blue for the NES colours 0x00 to 0x3F.
+extern const char *const gui_custom_palette_name;
+// The palette Video > Palette > Custom loads it into; entries 1 to 64 hold
+// the NES colours, the rest is black. It lives for the whole run, since the
+// palette setter keeps a pointer to it.
+extern PALETTE gui_custom_palette;
 
 // ---------------------------------------------------------------- Machine
 int gui_autosave_disabled(void);
