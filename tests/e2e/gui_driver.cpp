@@ -26,17 +26,26 @@
 //                           BUTTON1") before it shows, the messages logged in
 //                           messages.log, and at the end "input player P
 //                           device D" and the ticked device radios
+//   gui_driver menu-keys    for every submenu of the menu tree, depth first, the
+//                           keys that open it from the menu bar, as the line
+//                           "DEPTH|ITEMS|DISABLED|PATH|KEY KEY ...": its level
+//                           (1 for the menus of the bar), its item count, 1
+//                           when its item is disabled, the texts leading to it
+//                           and the xdotool keys, the last of which opens it
 #include <allegro.h>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "core/log.h"
 #include "gui/dialog_host.h"
 #include "gui/dialogs.h"
 #include "gui/gui.h"
 #include "gui/input_config.h"
+#include "gui/menus.h"
 #include "gui/net.h"
 #include "gui/objects.h"
 #include "video/video.h"
@@ -102,6 +111,85 @@ void run_input_dialog(void)
          std::printf(" %d", i);
    std::printf("\n");
    log_close();
+}
+
+// ---------------------------------------------------------------- menu keys
+
+bool menu_end(const MENU *m) { return !m->text && !m->proc; }
+
+// The letter an item's '&' marks, lower case; 0 for none.
+int shortcut(const char *text)
+{
+   for (const char *c = text; *c; c++)
+      if (*c == '&' && c[1])
+         return std::tolower((unsigned char)c[1]);
+   return 0;
+}
+
+// The first item of the menu that a key press of its letter chooses.
+int first_with_key(const MENU *menu, int key)
+{
+   for (int i = 0; !menu_end(&menu[i]); i++)
+      if (shortcut(menu[i].text) == key)
+         return i;
+   return -1;
+}
+
+bool own_key(const MENU *menu, int i)
+{
+   const int key = shortcut(menu[i].text);
+   return key && first_with_key(menu, key) == i;
+}
+
+// The keys that move from an open menu (nothing selected yet) to item i and
+// open its submenu: its letter when no earlier item has it, otherwise the
+// arrows. On the bar the menu is opened by an earlier item's letter and
+// Right moves along; in a popup Down steps over every item but the
+// separators, from the first, and Right opens.
+std::string keys_to(const MENU *menu, int i, bool bar)
+{
+   std::string keys;
+   if (own_key(menu, i))
+      return (bar ? "alt+" : "") + std::string(1, (char)shortcut(menu[i].text));
+   if (bar) {
+      int from = i - 1;
+      while (from > 0 && !own_key(menu, from))
+         from--;
+      keys = "alt+" + std::string(1, (char)shortcut(menu[from].text));
+      for (int k = from; k < i; k++)
+         keys += " Right";
+      return keys;
+   }
+   for (int k = 0; k <= i; k++)
+      if (menu[k].text[0])
+         keys += keys.empty() ? "Down" : " Down";
+   return keys + " Right";
+}
+
+std::string plain_text(const char *text)
+{
+   std::string out;
+   for (const char *c = text; *c; c++)
+      if (*c != '&')
+         out += *c;
+   return out;
+}
+
+void print_menu_keys(const MENU *menu, int depth, const std::string &path, const std::string &keys)
+{
+   for (int i = 0; !menu_end(&menu[i]); i++) {
+      const MENU *child = menu[i].child;
+      if (!child)
+         continue;
+      int items = 0;
+      while (!menu_end(&child[items]))
+         items++;
+      const std::string here = path.empty() ? plain_text(menu[i].text) : path + " > " + plain_text(menu[i].text);
+      const std::string reach = (keys.empty() ? "" : keys + " ") + keys_to(menu, i, depth == 0);
+      std::printf("%d|%d|%d|%s|%s\n", depth + 1, items, (menu[i].flags & D_DISABLED) ? 1 : 0, here.c_str(),
+                  reach.c_str());
+      print_menu_keys(child, depth + 1, here, reach);
+   }
 }
 
 void report_close(int index, const DIALOG *dialog)
@@ -191,6 +279,8 @@ int main(int argc, char *argv[])
       report_layout(dialog_named(argv[2]));
    } else if (std::strcmp(argv[1], "input") == 0) {
       run_input_dialog();
+   } else if (std::strcmp(argv[1], "menu-keys") == 0) {
+      print_menu_keys(gui_menu_bar, 0, "", "");
    }
 
    gui_active = 0;
