@@ -192,6 +192,18 @@ e2e_key() {
    done
 }
 
+# Keys sent straight to the program's window without moving the X focus:
+# e2e_press KEY... (after the focus has been moved to the window, as e2e_key
+# does, now and then a key of a quick sequence is lost, which long runs of
+# menu keys cannot afford).
+e2e_press() {
+   local win; win=$(e2e_window)
+   for k in "$@"; do
+      xdotool keydown --window "$win" "$k"; sleep 0.1
+      xdotool keyup --window "$win" "$k" 2>/dev/null || xdotool keyup "$k"; sleep 0.08
+   done
+}
+
 # e2e_run_reporting_cartridge NAME SECONDS TEXT: runs the battery-backed
 # NAME.nes from the program's folder for SECONDS, ends it with ESC and checks
 # the $6000 report in the NAME.sav that the program writes at exit: status 0,

@@ -18,19 +18,12 @@ count=$(grep -c '|' "$E2E_DIR/menu-keys.txt" || true)
 [ "$count" = 44 ] || e2e_fail "the driver listed $count submenus, not 44"
 
 e2e_launch "$rom"
-win=$(e2e_window)
+e2e_window >/dev/null
 e2e_point 600 400
 sleep 1
 e2e_key Escape
 e2e_wait_menu
 
-# Keys straight to the window found once (the walk presses a few hundred).
-walk_key() {
-   for k in "$@"; do
-      xdotool keydown --window "$win" "$k"; sleep 0.08
-      xdotool keyup --window "$win" "$k"; sleep 0.08
-   done
-}
 read -r ox oy < <(e2e_window_origin)
 shot() { import -window root -crop "640x480+$ox+$oy" +repage "$E2E_DIR/$1"; }
 
@@ -70,9 +63,9 @@ opened=0
 while IFS='|' read -r depth items disabled path keys; do
    read -ra k <<<"$keys"
    last=$((${#k[@]} - 1))
-   [ "$last" -gt 0 ] && walk_key "${k[@]:0:$last}"
+   [ "$last" -gt 0 ] && e2e_press "${k[@]:0:$last}"
    shot_stable before.png
-   walk_key "${k[$last]}"
+   e2e_press "${k[$last]}"
    shot_when changed before.png after.png
    box=$(new_outline before.png after.png)
    if [ "$disabled" = 1 ]; then
@@ -87,7 +80,7 @@ while IFS='|' read -r depth items disabled path keys; do
       closes=$depth
       opened=$((opened + 1))
    fi
-   for _ in $(seq "$closes"); do walk_key Escape; done
+   for _ in $(seq "$closes"); do e2e_press Escape; done
    shot_when same bare.png closed.png
    differs bare.png closed.png && e2e_fail "$path: ESC $closes times did not close what the keys opened"
 done < <(grep '|' "$E2E_DIR/menu-keys.txt")
