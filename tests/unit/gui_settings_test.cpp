@@ -20,6 +20,7 @@
 #include "gui/commands.h"
 #include "gui/settings.h"
 #include "gui_support.h"
+#include "malloc_failure.h"
 #include "sound/apu.h"
 #include "sound/audio.h"
 #include "sound/papu.h"
@@ -397,6 +398,20 @@ TEST_F(SettingCommands, ARestartedOutputFollowsTheNewSettings)
    EXPECT_EQ(papu_frame_bytes, 22050 * 4 / 60) << "one byte a sample, one channel";
    choose(gui_region_pal);
    EXPECT_EQ(papu_samples_per_frame, 22050 * 4 / 50) << "50 frames a second";
+}
+
+TEST_F(SettingCommands, ABlitterWithoutItsMemoryIsNotReportedAsSet)
+{
+   video_set_blitter(BLITTER_NORMAL);
+   ::testing::internal::CaptureStdout();
+   test_fail_malloc_after(0);
+   EXPECT_EQ(choose(gui_video_blitter_hq2x), D_O_K);
+   test_malloc_normal();
+   ::testing::internal::GetCapturedStdout();
+   EXPECT_EQ(video_get_blitter(), BLITTER_NORMAL);
+   EXPECT_STREQ(gui_message_text, "Video blitter hq2x filter could not be set up; it stays normal.");
+   EXPECT_TRUE(gui_test_checked(gui_video_blitter_normal));
+   EXPECT_FALSE(gui_test_checked(gui_video_blitter_hq2x));
 }
 
 struct RegionCase {
