@@ -19,6 +19,7 @@
 #include "gui/cheats.h"
 #include "gui/dialogs.h"
 #include "gui/menus.h"
+#include "gui/settings.h"
 #include "sound/audio.h"
 #include "sound/papu.h"
 #include "video/video.h"
@@ -242,31 +243,6 @@ int gui_replay_select_9(void) { return gui_select_replay_slot(9); }
 
 // ---------------------------------------------------------------- cartridges
 
-// audio_init reads the region and slow mode for the stream's size.
-static void gui_restart_sound(void)
-{
-   audio_exit();
-   audio_init();
-   papu_reinit();
-}
-
-static void gui_choose_region(void)
-{
-   switch (machine_region_setting) {
-   case MACHINE_REGION_AUTOMATIC:
-      machine_type = std::strstr(global_rom.file_name, "(E)") ? MACHINE_TYPE_PAL : MACHINE_TYPE_NTSC;
-      break;
-   case MACHINE_REGION_NTSC:
-      machine_type = MACHINE_TYPE_NTSC;
-      break;
-   case MACHINE_REGION_PAL:
-      machine_type = MACHINE_TYPE_PAL;
-      break;
-   default:
-      break;
-   }
-}
-
 static void gui_unload_cartridge(void)
 {
    gui_stop_open_replay();
@@ -304,8 +280,8 @@ int gui_open_rom(const char *path)
    rom_is_loaded = 1;
    gui_refresh_state_titles();
    gui_refresh_replay_titles();
-   gui_choose_region();
-   gui_restart_sound();
+   machine_apply_region();
+   gui_restart_audio();
 
    if (machine_init() != 0) {
       // The board refused the image (machine_init said so on the console
@@ -591,7 +567,7 @@ static void gui_key_slow_mode(int)
       machine_suspend_timing();
       machine_resume_timing();
    }
-   gui_restart_sound();
+   gui_restart_audio();
 }
 
 static void gui_key_replay(int)

@@ -28,10 +28,7 @@ static const char *gui_state_text(int on) { return on ? "enabled" : "disabled"; 
 // A switch: 1 when it was 0, else 0.
 static int gui_flip(int value) { return value ? 0 : 1; }
 
-// The sound output opened again with the settings in force, and the sound
-// unit sized for it. Without a sound device the output stays off; the
-// setting keeps its value.
-static void gui_restart_audio(void)
+void gui_restart_audio(void)
 {
    audio_exit();
    audio_init();

@@ -15,6 +15,12 @@ extern const char *const gui_custom_palette_name;
 // palette setter keeps a pointer to it.
 extern PALETTE gui_custom_palette;
 
+// The sound output closed and opened again with the settings in force (the
+// region and slow mode among them: they set the frames it is sized for), and
+// the sound unit sized for it. Without a sound device the output stays off;
+// the settings keep their values.
+void gui_restart_audio(void);
+
 // ---------------------------------------------------------------- Machine
 int gui_autosave_disabled(void);
 int gui_autosave_10(void);
