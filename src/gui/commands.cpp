@@ -525,8 +525,6 @@ int gui_state_select_9(void) { return gui_select_state_slot(9); }
 
 // ---------------------------------------------------------------- hot keys
 
-static const char *gui_enabled_text(int on) { return on ? "enabled" : "disabled"; }
-
 // The digits choose the slot without refreshing the menus: the check mark
 // follows when the menu interface next opens.
 static void gui_key_slot(int scancode)
@@ -542,22 +540,15 @@ static void gui_key_quick_load(int) { gui_quick_load(); }
 static void gui_key_save_state(int) { gui_save_state(); }
 static void gui_key_restore_state(int) { gui_restore_state(); }
 
+// F7 switches both sprite layers, as their two menu items do one after the
+// other; F8 the background layer.
 static void gui_key_sprite_layers(int)
 {
-   ppu_sprites_layer_a = !ppu_sprites_layer_a;
-   gui_update_menus();
-   gui_message("Video sprites layer A %s.", gui_enabled_text(ppu_sprites_layer_a));
-   ppu_sprites_layer_b = !ppu_sprites_layer_b;
-   gui_update_menus();
-   gui_message("Video sprites layer B %s.", gui_enabled_text(ppu_sprites_layer_b));
+   gui_video_sprites_a();
+   gui_video_sprites_b();
 }
 
-static void gui_key_background_layer(int)
-{
-   ppu_background_layer = !ppu_background_layer;
-   gui_update_menus();
-   gui_message("Video background layer %s.", gui_enabled_text(ppu_background_layer));
-}
+static void gui_key_background_layer(int) { gui_video_background(); }
 
 // Slow mode halves the frame timer and the frames the sound is made for.
 static void gui_key_slow_mode(int)
