@@ -180,29 +180,31 @@ e2e_window() {
    echo "$id"
 }
 
-# Presses keys in the program's window: e2e_key KEY... A key that ends the
-# program may close the window before it is let go; it is let go all the
-# same, or the X server would repeat it into the next program run.
-e2e_key() {
+# Presses and lets go of each key in the program's window, holding it HOLD
+# seconds and pausing GAP after it: e2e_send_keys HOLD GAP KEY... A key that
+# ends the program may close the window before it is let go; it is let go
+# all the same, or the X server would repeat it into the next program run.
+e2e_send_keys() {
+   local hold=$1 gap=$2; shift 2
    local win; win=$(e2e_window)
-   xdotool windowfocus --sync "$win" 2>/dev/null || true
    for k in "$@"; do
-      xdotool keydown --window "$win" "$k"; sleep 0.15
-      xdotool keyup --window "$win" "$k" 2>/dev/null || xdotool keyup "$k"; sleep 0.1
+      xdotool keydown --window "$win" "$k"; sleep "$hold"
+      xdotool keyup --window "$win" "$k" 2>/dev/null || xdotool keyup "$k"; sleep "$gap"
    done
+}
+
+# Moves the X focus to the program's window, then presses keys there:
+# e2e_key KEY...
+e2e_key() {
+   xdotool windowfocus --sync "$(e2e_window)" 2>/dev/null || true
+   e2e_send_keys 0.15 0.1 "$@"
 }
 
 # Keys sent straight to the program's window without moving the X focus:
 # e2e_press KEY... (after the focus has been moved to the window, as e2e_key
 # does, now and then a key of a quick sequence is lost, which long runs of
 # menu keys cannot afford).
-e2e_press() {
-   local win; win=$(e2e_window)
-   for k in "$@"; do
-      xdotool keydown --window "$win" "$k"; sleep 0.1
-      xdotool keyup --window "$win" "$k" 2>/dev/null || xdotool keyup "$k"; sleep 0.08
-   done
-}
+e2e_press() { e2e_send_keys 0.1 0.08 "$@"; }
 
 # e2e_run_reporting_cartridge NAME SECONDS TEXT: runs the battery-backed
 # NAME.nes from the program's folder for SECONDS, ends it with ESC and checks
@@ -297,6 +299,17 @@ e2e_wait_alert() {
       sleep 0.2
    done
    e2e_fail "no alert appeared"
+}
+
+# Main > Exit from the open menu interface while a cartridge is loaded:
+# answers the question with Return and expects a clean end.
+e2e_exit_with_cartridge() {
+   e2e_menu m
+   e2e_key x
+   e2e_wait_alert
+   e2e_key Return
+   e2e_wait_exit 20
+   e2e_expect_rc 0
 }
 
 # Moves the pointer to window point X Y (which also gives the window the

@@ -103,12 +103,7 @@ e2e_wait_alert
 e2e_key Escape
 e2e_wait_menu
 kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "Cancel ended the program"
-e2e_menu m
-e2e_key x
-e2e_wait_alert
-e2e_key Return
-e2e_wait_exit 20
-e2e_expect_rc 0
+e2e_exit_with_cartridge
 elapsed=$(($(date +%s) - started))
 frames=$(executed_frames)
 [ -n "$frames" ] || e2e_fail "no frame count at exit"

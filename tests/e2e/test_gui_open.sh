@@ -47,12 +47,7 @@ resume() { e2e_key Escape; sleep 0.5; }
 quit_with_cartridge() {
    e2e_key Escape
    e2e_wait_menu
-   e2e_menu m
-   e2e_key x
-   e2e_wait_alert
-   e2e_key Return
-   e2e_wait_exit 20
-   e2e_expect_rc 0
+   e2e_exit_with_cartridge
 }
 recent() { sed -n "s/^recent$1 = //p" "$E2E_DIR/qelvanew.cfg"; }
 expect_recent() {

@@ -158,12 +158,7 @@ e2e_key x
 seven=$(changed_from "$five")
 e2e_key Escape
 e2e_wait_menu
-e2e_menu m
-e2e_key x
-e2e_wait_alert
-e2e_key Return
-e2e_wait_exit 20
-e2e_expect_rc 0
+e2e_exit_with_cartridge
 ! cmp -s "$E2E_DIR/presses.qr0" "$E2E_DIR/before.qr0" || e2e_fail "the recording at Exit was not kept"
 [ $(($(input_chunk_length presses.qr0) % 4)) = 0 ] || e2e_fail "the recording kept at Exit is not whole"
 [ ! -e "$E2E_DIR/presses.qr0.tmp" ] || e2e_fail "a temporary file was left"

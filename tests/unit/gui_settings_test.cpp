@@ -25,27 +25,9 @@
 #include "sound/audio.h"
 #include "sound/papu.h"
 #include "test_support.h"
+#include "settings_support.h"
 
 namespace {
-
-// The modules that own the settings, as at start-up and shut-down.
-void load_all(void)
-{
-   machine_load_settings();
-   input_load_settings();
-   audio_load_settings();
-   papu_load_settings();
-   video_load_settings();
-}
-
-void save_all(void)
-{
-   machine_save_settings();
-   input_save_settings();
-   audio_save_settings();
-   papu_save_settings();
-   video_save_settings();
-}
 
 // Every setting a command of this menu changes, in one list.
 std::vector<int> all_settings(void)

@@ -10,6 +10,7 @@
 #include "sound/audio.h"
 #include "sound/papu.h"
 #include "video/video.h"
+#include "settings_support.h"
 
 namespace {
 
@@ -20,24 +21,6 @@ struct setting_case {
    const char *text;     // the value in the file
    const char *expected; // in force and written back
 };
-
-void load_all(void)
-{
-   machine_load_settings();
-   input_load_settings();
-   audio_load_settings();
-   papu_load_settings();
-   video_load_settings();
-}
-
-void save_all(void)
-{
-   machine_save_settings();
-   input_save_settings();
-   audio_save_settings();
-   papu_save_settings();
-   video_save_settings();
-}
 
 class Settings : public testing::TestWithParam<setting_case> {
 protected:
