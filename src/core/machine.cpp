@@ -2,12 +2,16 @@
 // frame pacing and the frame loop.
 #include "core/machine.h"
 
+#include <algorithm>
 #include <allegro.h>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <sched.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -58,6 +62,18 @@ int machine_total_rendered = 0;
 
 // ---------------------------------------------------------------- the host
 
+// The frame timer wakes a waiting frame loop through this condition; the
+// empty critical section in machine_post_tick orders the post after a
+// waiter's test of the tick count, so no post is lost.
+static std::mutex machine_tick_mutex;
+static std::condition_variable machine_tick_posted;
+
+static void machine_post_tick(void)
+{
+   { std::lock_guard<std::mutex> lock(machine_tick_mutex); }
+   machine_tick_posted.notify_one();
+}
+
 static int host_start_timer(void (*callback)(void), long speed)
 {
    return install_int_ex(callback, speed);
@@ -73,8 +89,19 @@ static long long host_milliseconds(void)
    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+static void host_wait_for_tick(long long deadline)
+{
+   using namespace std::chrono;
+   const steady_clock::time_point until{milliseconds(deadline)};
+   std::unique_lock<std::mutex> lock(machine_tick_mutex);
+   machine_tick_posted.wait_until(lock, until, [] { return machine_frame_ticks.load() != 0; });
+}
+
+static void host_yield(void) { sched_yield(); }
+
 const machine_host machine_allegro_host = {
-   host_start_timer, host_stop_timer, host_rest, host_fast_forward_held, host_milliseconds,
+   host_start_timer, host_stop_timer,    host_rest, host_fast_forward_held,
+   host_milliseconds, host_wait_for_tick, host_yield,
 };
 
 static const machine_host *machine_current_host = &machine_allegro_host;
@@ -86,10 +113,22 @@ void machine_set_host(const machine_host *host)
 
 // ---------------------------------------------------------------- timers
 
+// Ticks the frame timer has posted since it was last started, and when and
+// at what period it was started: the passive wait sleeps until the next one
+// is due.
+static std::atomic<long long> machine_ticks_posted{0};
+static long long machine_frame_timer_started = 0;
+static double machine_frame_period_ms = 0;
+
 void fps_timer(void) { machine_second_elapsed.store(1); }
 END_OF_FUNCTION(fps_timer)
 
-void throttle_timer(void) { machine_frame_ticks.fetch_add(1); }
+void throttle_timer(void)
+{
+   machine_frame_ticks.fetch_add(1);
+   machine_ticks_posted.fetch_add(1);
+   machine_post_tick();
+}
 END_OF_FUNCTION(throttle_timer)
 
 static int machine_nominal_rate(void)
@@ -107,7 +146,11 @@ int machine_frame_timer_speed(void)
 
 static int machine_start_frame_timer(void)
 {
-   return machine_current_host->start_timer(throttle_timer, machine_frame_timer_speed());
+   const int speed = machine_frame_timer_speed();
+   machine_ticks_posted.store(0);
+   machine_frame_timer_started = machine_current_host->milliseconds();
+   machine_frame_period_ms = speed * 1000.0 / (double)MACHINE_TIMER_CLOCK;
+   return machine_current_host->start_timer(throttle_timer, speed);
 }
 
 static int machine_start_timers(void)
@@ -146,20 +189,38 @@ int machine_resume_timing(void)
    return machine_start_timers();
 }
 
-// Waits for a frame tick, with the pause between checks chosen by
-// `cpu_usage` (or none at all); gives up after MACHINE_TICK_WAIT_LIMIT_MS so
-// that a timer that never fires cannot hang the program.
+// When the frame timer's tick after the first `posted` ones is due: a
+// millisecond after its time on the timer's schedule, so that a sleep until
+// then ends after it.
+static long long machine_tick_due(long long posted)
+{
+   return machine_frame_timer_started + (long long)((double)(posted + 1) * machine_frame_period_ms) + 1;
+}
+
+// Waits for a frame tick, the way `cpu_usage` asks: blocking until the timer
+// posts it (normal), sleeping until it is due and then a millisecond at a
+// time (passive), or testing without pause (any other value). Gives up after
+// MACHINE_TICK_WAIT_LIMIT_MS so that a timer that never fires cannot hang
+// the program.
 static void machine_wait_for_tick(int usage)
 {
    const machine_host *host = machine_current_host;
-   long long deadline = host->milliseconds() + MACHINE_TICK_WAIT_LIMIT_MS;
-   while (machine_frame_ticks.load() == 0) {
-      if (host->milliseconds() >= deadline)
+   const long long limit = host->milliseconds() + MACHINE_TICK_WAIT_LIMIT_MS;
+   for (;;) {
+      // The count is read before the test, so that a tick arriving after
+      // the test is the one the sleep waits for.
+      const long long posted = machine_ticks_posted.load();
+      if (machine_frame_ticks.load() != 0)
          return;
-      if (usage == MACHINE_CPU_USAGE_NORMAL)
-         host->rest(0);
-      else if (usage == MACHINE_CPU_USAGE_PASSIVE)
-         host->rest(1);
+      const long long now = host->milliseconds();
+      if (now >= limit)
+         return;
+      if (usage == MACHINE_CPU_USAGE_NORMAL) {
+         host->wait_for_tick(limit);
+      } else if (usage == MACHINE_CPU_USAGE_PASSIVE) {
+         const long long due = std::min(machine_tick_due(posted), limit);
+         host->rest(due > now ? (unsigned)(due - now) : 1u);
+      }
    }
 }
 
@@ -429,7 +490,7 @@ int machine_run_frame(void)
    machine_choose_frame();
    machine_emulate_frame();
    if ((unsigned)machine_cpu_usage <= MACHINE_CPU_USAGE_NORMAL)
-      machine_current_host->rest(0);
+      machine_current_host->yield();
    return 0;
 }
 

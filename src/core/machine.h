@@ -51,12 +51,20 @@ extern int machine_total_frames;
 extern int machine_total_rendered;
 
 // What the pacer asks of the host; replaced by a virtual clock in the tests.
+// Times are milliseconds of the host's `milliseconds` clock.
 struct machine_host {
    int (*start_timer)(void (*callback)(void), long speed);
    void (*stop_timer)(void (*callback)(void));
+   // Sleeps for the given time.
    void (*rest)(unsigned int milliseconds);
    int (*fast_forward_held)(void);
    long long (*milliseconds)(void);
+   // Blocks until the frame timer has posted a tick (machine_frame_ticks is
+   // nonzero) or the clock has reached `deadline`.
+   void (*wait_for_tick)(long long deadline);
+   // Gives the rest of the time slice to whatever else wants the processor;
+   // returns at once when nothing does.
+   void (*yield)(void);
 };
 
 extern const machine_host machine_allegro_host;

@@ -91,7 +91,9 @@ void ignore_stop(void (*)(void)) {}
 void no_rest(unsigned int) {}
 int not_held(void) { return 0; }
 long long no_time(void) { return 0; }
-const machine_host counted_host = {count_start, ignore_stop, no_rest, not_held, no_time};
+void no_wait(long long) {}
+void no_yield(void) {}
+const machine_host counted_host = {count_start, ignore_stop, no_rest, not_held, no_time, no_wait, no_yield};
 
 int no_keys(void) { return 0; }
 

@@ -5,7 +5,9 @@
 
 #include "core/input.h"
 #include "core/machine.h"
+#include "rom_harness.h"
 #include "sound/audio.h"
+#include "test_support.h"
 
 namespace {
 
@@ -15,12 +17,16 @@ struct virtual_timer {
    long long next_us;
 };
 
+// rest0 counts the waits of the normal mode (which block until the timer
+// posts a tick), rest1 the sleeps of the passive mode; `wakes` every return
+// from either, `yields` the yields after a frame.
 struct virtual_clock {
    long long now_us = 0;
    std::vector<virtual_timer> timers;
    bool timers_fire = true;
    bool fast_forward = false;
    int rest0 = 0, rest1 = 0, starts = 0, stops = 0;
+   int wakes = 0, yields = 0;
    long frame_timer_speed = 0;
 
    void advance_us(long long us)
@@ -62,8 +68,20 @@ void clock_stop(void (*callback)(void))
 void clock_rest(unsigned int ms)
 {
    (ms == 0 ? clock_now.rest0 : clock_now.rest1)++;
+   clock_now.wakes++;
    clock_now.advance_us(ms == 0 ? 100 : ms * 1000LL);
 }
+
+// Time runs until a timer posts a tick or the deadline passes.
+void clock_wait_for_tick(long long deadline)
+{
+   clock_now.rest0++;
+   clock_now.wakes++;
+   while (machine_frame_ticks.load() == 0 && clock_now.now_us < deadline * 1000)
+      clock_now.advance_us(10);
+}
+
+void clock_yield(void) { clock_now.yields++; }
 
 int clock_fast_forward(void) { return clock_now.fast_forward; }
 
@@ -73,7 +91,8 @@ long long clock_milliseconds(void)
    return clock_now.now_us / 1000;
 }
 
-const machine_host virtual_host = {clock_start, clock_stop, clock_rest, clock_fast_forward, clock_milliseconds};
+const machine_host virtual_host = {clock_start,        clock_stop,          clock_rest, clock_fast_forward,
+                                   clock_milliseconds, clock_wait_for_tick, clock_yield};
 
 class Pacer : public testing::Test {
 protected:
@@ -242,6 +261,93 @@ TEST_F(Pacer, WaitGivesUpWhenNoTickArrives)
    long long waited = clock_now.now_us - start;
    EXPECT_GE(waited, MACHINE_TICK_WAIT_LIMIT_MS * 1000LL);
    EXPECT_LT(waited, (MACHINE_TICK_WAIT_LIMIT_MS + 50) * 1000LL);
+}
+
+// The waits of modes 0 and 1 block: about one wake a frame, whatever the
+// timer's rate, also after the timers were started again (slow mode, the end
+// of fast forward, a resynchronisation).
+struct wake_case {
+   const char *name;
+   int cpu_usage;
+   unsigned char half_speed;
+   bool fast_forward_first, resync_first;
+};
+
+class WakesTable : public Pacer, public testing::WithParamInterface<wake_case> {};
+
+TEST_P(WakesTable, AboutOneWakeAFrame)
+{
+   const wake_case &c = GetParam();
+   machine_cpu_usage = c.cpu_usage;
+   half_speed = c.half_speed;
+   machine_resume_timing();
+   if (c.fast_forward_first) {
+      clock_now.fast_forward = true;
+      run(12, 1000);
+      clock_now.fast_forward = false;
+   }
+   if (c.resync_first) {
+      machine_average_fps = 60;
+      machine_rendered_this_second = 0;
+      machine_second_elapsed.store(1);
+      machine_second_work();
+   }
+   run(3, 1000);
+   clock_now.wakes = 0;
+   const long long start = clock_now.now_us;
+   std::vector<int> pattern = run(120, 1000);
+   const double period_us = machine_frame_timer_speed() * 1e6 / (double)MACHINE_TIMER_CLOCK;
+
+   EXPECT_EQ(count(pattern, 1), 120) << "no frame is skipped";
+   EXPECT_NEAR(clock_now.now_us - start, 120 * period_us, 2 * period_us) << "runs at the timer's rate";
+   EXPECT_LE(clock_now.wakes, 126) << "wakes " << clock_now.wakes << " times for 120 frames";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Cases, WakesTable,
+   testing::Values(wake_case{"normal", MACHINE_CPU_USAGE_NORMAL, 0, false, false},
+                   wake_case{"passive", MACHINE_CPU_USAGE_PASSIVE, 0, false, false},
+                   wake_case{"passive_in_slow_mode", MACHINE_CPU_USAGE_PASSIVE, 1, false, false},
+                   wake_case{"passive_after_fast_forward", MACHINE_CPU_USAGE_PASSIVE, 0, true, false},
+                   wake_case{"passive_after_resync", MACHINE_CPU_USAGE_PASSIVE, 0, false, true},
+                   wake_case{"normal_after_fast_forward", MACHINE_CPU_USAGE_NORMAL, 0, true, false}),
+   [](const testing::TestParamInfo<wake_case> &info) { return std::string(info.param.name); });
+
+TEST_F(Pacer, PassiveWaitGivesUpWhenNoTickArrives)
+{
+   machine_cpu_usage = MACHINE_CPU_USAGE_PASSIVE;
+   clock_now.timers_fire = false;
+   long long start = clock_now.now_us;
+   machine_choose_frame();
+   long long waited = clock_now.now_us - start;
+   // The limit is counted in whole milliseconds of the host's clock.
+   EXPECT_GE(waited, (MACHINE_TICK_WAIT_LIMIT_MS - 1) * 1000LL);
+   EXPECT_LT(waited, (MACHINE_TICK_WAIT_LIMIT_MS + 50) * 1000LL);
+}
+
+// Whole passes of the frame loop on a cartridge: modes 0 and 1 yield once
+// after each frame, 2 and others never.
+int no_keys(void) { return 0; }
+
+TEST_F(Pacer, YieldAfterEachFrameInModesZeroAndOne)
+{
+   REQUIRE_OWN_ROM(path, "sprite0_vblank");
+   test_frame_buffer frame_buffer;
+   input_host input = input_allegro_host;
+   input.keypressed = no_keys;
+   input_set_host(&input);
+   std::string error;
+   ASSERT_TRUE(rom_harness_start(path, &error)) << error;
+   for (int usage : {0, 1, 2, 3, -1}) {
+      SCOPED_TRACE(usage);
+      machine_cpu_usage = usage;
+      clock_now.yields = 0;
+      for (int i = 0; i < 10; i++)
+         ASSERT_EQ(machine_run_frame(), 0);
+      EXPECT_EQ(clock_now.yields, usage == 0 || usage == 1 ? 10 : 0);
+   }
+   rom_harness_stop();
+   input_set_host(nullptr);
 }
 
 struct second_case {
