@@ -165,21 +165,86 @@ static void video_draw_messages(BITMAP *dest)
    }
 }
 
-static void video_present(BITMAP *target)
+// ---------------------------------------------------------------- presenting
+
+// What reaches the target is only what may have changed in the screen
+// buffer since the last frame was presented there: the picture, the
+// scanlines, the status corner (cleared after every frame) and the message
+// area, drawn this frame or erased after the last one. The whole buffer goes
+// out after anything else may have drawn on the target or into the buffer:
+// a new target, the menu interface now or at the last frame, a new or
+// cleared buffer, a display switched back in, the size notice.
+enum { VIDEO_PRESENT_RECTS = 3 };
+
+struct video_rect {
+   int x, y, w, h;
+};
+
+static BITMAP *video_presented_target = nullptr;
+static std::atomic<bool> video_present_everything{true};
+static bool video_presented_with_gui = false;
+// The top of the message area erased after the last frame, or the buffer's
+// height when nothing was erased.
+static int video_erased_messages_top = 0;
+
+void video_present_whole_buffer(void) { video_present_everything.store(true); }
+
+// The rectangles of the screen buffer this frame may have changed.
+static int video_changed_rects(video_rect rects[VIDEO_PRESENT_RECTS], int messages_top)
+{
+   const int w = video_screen_buffer->w, h = video_screen_buffer->h;
+   int count = 0;
+   if (video_filter_list & (VIDEO_FILTER_SCANLINES_25 | VIDEO_FILTER_SCANLINES_50 | VIDEO_FILTER_SCANLINES_100)) {
+      // The scanlines run from the picture's left edge to the right edge of
+      // the buffer on every even row, the picture among them.
+      const int left = video_blit_x > 0 ? video_blit_x : 0;
+      rects[count++] = {left, 0, w - left, h};
+   } else {
+      rects[count++] = {video_blit_x, video_blit_y, video_blit_width, video_blit_height};
+   }
+   rects[count++] = {0, h - video_status_buffer->h, video_status_buffer->w, video_status_buffer->h};
+   const int top = messages_top < video_erased_messages_top ? messages_top : video_erased_messages_top;
+   if (top < h)
+      rects[count++] = {0, top, w, h - top};
+   return count;
+}
+
+static void video_copy_rects(BITMAP *from, BITMAP *to, const video_rect *rects, int count)
+{
+   for (int i = 0; i < count; i++)
+      blit(from, to, rects[i].x, rects[i].y, rects[i].x, rects[i].y, rects[i].w, rects[i].h);
+}
+
+// messages_top: where the message history was drawn this frame, or the
+// buffer's height when it was not.
+static void video_present(BITMAP *target, int messages_top)
 {
    BITMAP *buffer = video_screen_buffer;
+   video_rect rects[VIDEO_PRESENT_RECTS];
+   int count;
+   const bool everything = video_present_everything.exchange(false) || target != video_presented_target ||
+                           gui_active || video_presented_with_gui;
+   if (everything) {
+      rects[0] = {0, 0, buffer->w, buffer->h};
+      count = 1;
+   } else {
+      count = video_changed_rects(rects, messages_top);
+   }
+   video_presented_target = target;
+   video_presented_with_gui = gui_active;
+
    if (video_page) {
       acquire_bitmap(video_page);
-      blit(buffer, video_page, 0, 0, 0, 0, buffer->w, buffer->h);
+      video_copy_rects(buffer, video_page, rects, count);
       release_bitmap(video_page);
       if (video_enable_vsync)
          vsync();
-      blit(video_page, target, 0, 0, 0, 0, buffer->w, buffer->h);
+      video_copy_rects(video_page, target, rects, count);
    } else {
       acquire_bitmap(target);
       if (video_enable_vsync)
          vsync();
-      blit(buffer, target, 0, 0, 0, 0, buffer->w, buffer->h);
+      video_copy_rects(buffer, target, rects, count);
       release_bitmap(target);
    }
 }
@@ -210,15 +275,19 @@ void video_blit(BITMAP *target)
    if (video_display_status && !gui_active)
       video_draw_status(video_screen_buffer);
 
-   if ((video_message_time_now() > 0 || video_chat_open()) && !gui_active)
-      video_draw_messages(video_screen_buffer);
-
-   video_present(target);
-
+   const int w = video_screen_buffer->w, h = video_screen_buffer->h;
+   int messages_top = h;
    if ((video_message_time_now() > 0 || video_chat_open()) && !gui_active) {
-      const int top = video_message_area_top(video_screen_buffer->w, video_screen_buffer->h);
-      rectfill(video_screen_buffer, 0, top, video_screen_buffer->w - 1, video_screen_buffer->h - 1,
-               video_shadow());
+      video_draw_messages(video_screen_buffer);
+      messages_top = video_message_area_top(w, h);
+   }
+
+   video_present(target, messages_top);
+
+   video_erased_messages_top = h;
+   if ((video_message_time_now() > 0 || video_chat_open()) && !gui_active) {
+      video_erased_messages_top = video_message_area_top(w, h);
+      rectfill(video_screen_buffer, 0, video_erased_messages_top, w - 1, h - 1, video_shadow());
    }
    clear_to_color(video_status_buffer, 0);
 }
@@ -253,6 +322,7 @@ void video_set_filter_list(int flags)
    video_filter_list = flags;
    if (video_screen_buffer)
       clear_bitmap(video_screen_buffer);
+   video_present_whole_buffer();
 }
 
 int video_get_filter_list(void) { return video_filter_list; }

@@ -152,6 +152,7 @@ int video_create_buffers(int width, int height)
    if (!video_screen_buffer)
       return video_fail(VIDEO_ERROR_SCREEN_BUFFER, "Couldn't create screen buffer", __LINE__);
    clear_bitmap(video_screen_buffer);
+   video_present_whole_buffer();
 
    video_page = nullptr;
    if (gfx_capabilities & GFX_HW_VRAM_BLIT)
@@ -436,6 +437,8 @@ void video_switch_out(void)
 
 void video_switch_in(void)
 {
+   // What the screen showed was lost while the display was switched away.
+   video_present_whole_buffer();
    if (!gui_active)
       audio_resume();
 }

@@ -129,6 +129,10 @@ enum { VIDEO_NOTICE_TIME = 5000 };
 void video_set_message_time(int milliseconds);
 
 void video_blit(BITMAP *target);
+// The next video_blit presents the whole screen buffer, not only what the
+// frame changed: for whatever changes the buffer or the target outside the
+// frame's own drawing (a clear, a display switched back in).
+void video_present_whole_buffer(void);
 void video_message(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void video_message_timer(void);
 void video_apply_filters(void);
@@ -169,9 +173,16 @@ enum {
 extern const video_blitter *const video_blitters[BLITTER_COUNT];
 extern const char *const video_blitter_names[BLITTER_COUNT];
 extern const video_blitter *video_current_blitter;
+// Where the selected blitter draws its picture in the screen buffer: the
+// top-left corner and the size (the corner may lie outside the buffer).
 extern int video_blit_x;
 extern int video_blit_y;
+extern int video_blit_width;
+extern int video_blit_height;
 
+// Centres a picture of the given size in dest (each half taken with
+// truncating division) and records where it lies; for the blitters' init.
+void video_place_picture(BITMAP *dest, int width, int height);
 void video_set_blitter(int id);
 int video_get_blitter(void);
 // The automatic choice for a screen of the given size.

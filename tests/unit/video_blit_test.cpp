@@ -139,6 +139,55 @@ TEST(VideoBlitter, EveryIdSelectsItsOwnRecord)
    EXPECT_EQ(video_blitters[BLITTER_SUPER_2XSCL]->exit, nullptr);
 }
 
+// Presenting copies only the picture's place of the screen buffer (besides
+// the overlays): every blitter draws inside the place its init records, and
+// fills it (a pixel left unwritten would show what was there before).
+class VideoBlitterPlace : public testing::TestWithParam<int> {};
+
+TEST_P(VideoBlitterPlace, EveryBlitterDrawsExactlyItsPicture)
+{
+   const int id = GetParam();
+   for (int depth : video_test_depths) {
+      SCOPED_TRACE(depth);
+      VideoScreen screen(depth, 1100, 1000, id);
+      ASSERT_TRUE(screen.ok);
+      // Drawn twice over two different backgrounds: a pixel that shows its
+      // background both times was not drawn.
+      const int backgrounds[2] = {depth == 8 ? 200 : makecol(250, 0, 250), depth == 8 ? 201 : makecol(0, 250, 0)};
+      BITMAP *drawn[2];
+      for (int i = 0; i < 2; i++) {
+         clear_to_color(video_screen_buffer, backgrounds[i]);
+         video_test_pattern(video_buffer);
+         video_test_blit();
+         drawn[i] = create_bitmap(video_screen_buffer->w, video_screen_buffer->h);
+         blit(video_screen_buffer, drawn[i], 0, 0, 0, 0, drawn[i]->w, drawn[i]->h);
+      }
+      const int x0 = video_blit_x, y0 = video_blit_y;
+      const int x1 = x0 + video_blit_width, y1 = y0 + video_blit_height;
+      ASSERT_GE(x0, 0);
+      ASSERT_GE(y0, 0);
+      int outside = 0, unwritten = 0;
+      for (int y = 0; y < video_screen_buffer->h; y++)
+         for (int x = 0; x < video_screen_buffer->w; x++) {
+            const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+            const bool untouched =
+               getpixel(drawn[0], x, y) == backgrounds[0] && getpixel(drawn[1], x, y) == backgrounds[1];
+            outside += !inside && !untouched;
+            unwritten += inside && untouched;
+         }
+      EXPECT_EQ(outside, 0) << "pixels drawn outside " << video_blit_width << "x" << video_blit_height
+                            << " at " << x0 << "," << y0;
+      EXPECT_EQ(unwritten, 0);
+      destroy_bitmap(drawn[0]);
+      destroy_bitmap(drawn[1]);
+   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blitters, VideoBlitterPlace, testing::Range(0, (int)BLITTER_COUNT),
+                         [](const testing::TestParamInfo<int> &info) {
+                            return video_test_blitter_name(info.param);
+                         });
+
 // A blitter whose work buffers cannot be had is not selected: the previous
 // one stays in force and draws; without a previous one, the plain copy.
 TEST(VideoBlitter, FailedWorkBufferLeavesThePreviousPicture)

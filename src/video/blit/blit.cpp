@@ -45,6 +45,16 @@ const char *const video_blitter_names[BLITTER_COUNT] = {
 const video_blitter *video_current_blitter = nullptr;
 int video_blit_x = 0;
 int video_blit_y = 0;
+int video_blit_width = 0;
+int video_blit_height = 0;
+
+void video_place_picture(BITMAP *dest, int width, int height)
+{
+   video_blit_x = dest->w / 2 - width / 2;
+   video_blit_y = dest->h / 2 - height / 2;
+   video_blit_width = width;
+   video_blit_height = height;
+}
 
 int video_automatic_blitter(int width, int height)
 {
@@ -92,6 +102,7 @@ void video_set_blitter(int id)
 
    if (video_screen_buffer)
       clear_bitmap(video_screen_buffer);
+   video_present_whole_buffer();
 }
 
 int video_get_blitter(void) { return video_blitter_id; }
@@ -100,6 +111,8 @@ bool video_blitter_size_ok(BITMAP *dest, int min_width, int min_height)
 {
    if (dest->w >= min_width && dest->h >= min_height)
       return true;
+   // The notice lies outside the picture's place.
+   video_present_whole_buffer();
    const int th = text_height(font);
    const int x = dest->w / 2;
    const int y = dest->h / 2 - th / 2;

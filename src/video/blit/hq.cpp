@@ -50,8 +50,7 @@ static bool hq_init(BITMAP *src, BITMAP *dest, int factor)
       return false;
    }
    hq_factor = factor;
-   video_blit_x = dest->w / 2 - (factor * src->w) / 2;
-   video_blit_y = dest->h / 2 - (factor * src->h) / 2;
+   video_place_picture(dest, factor * src->w, factor * src->h);
    return true;
 }
 

@@ -43,8 +43,7 @@ bool blit_ntsc_init(BITMAP *src, BITMAP *dest)
       blit_ntsc_exit();
       return false;
    }
-   video_blit_x = dest->w / 2 - NTSC_OUT_WIDTH / 2;
-   video_blit_y = dest->h / 2 - NTSC_OUT_ROWS;
+   video_place_picture(dest, NTSC_OUT_WIDTH, 2 * NTSC_OUT_ROWS);
    return true;
 }
 

@@ -1,6 +1,7 @@
 // The normal blitter copies the frame buffer centred, the stretched one
 // scales it to the configured size. Allegro converts the palette indices to
-// the screen's depth and clips at the edges.
+// the screen's depth and clips at the edges; the stretched blitter's usual
+// size, exactly twice the frame, is drawn here directly.
 #include "video/blit/std.h"
 
 #include "video/blit/common.h"
@@ -14,8 +15,7 @@ static BITMAP *blit_stretch_buffer = nullptr;
 bool blit_normal_init(BITMAP *src, BITMAP *dest)
 {
    blit_require(src, dest, __LINE__, std_header);
-   video_blit_x = dest->w / 2 - src->w / 2;
-   video_blit_y = dest->h / 2 - src->h / 2;
+   video_place_picture(dest, src->w, src->h);
    return true;
 }
 
@@ -37,14 +37,70 @@ bool blit_stretched_init(BITMAP *src, BITMAP *dest)
          return false;
       }
    }
-   video_blit_x = dest->w / 2 - video_stretch_width / 2;
-   video_blit_y = dest->h / 2 - video_stretch_height / 2;
+   video_place_picture(dest, video_stretch_width, video_stretch_height);
    return true;
+}
+
+// Two pixels of value c side by side, as stored at each depth.
+template <int Depth> static void blit_put_pair(uint8_t *at, uint32_t c)
+{
+   if constexpr (Depth == 8) {
+      const uint16_t pair = (uint16_t)(c * 0x101u);
+      std::memcpy(at, &pair, 2);
+   } else if constexpr (Depth == 15 || Depth == 16) {
+      const uint32_t pair = c * 0x10001u;
+      std::memcpy(at, &pair, 4);
+   } else if constexpr (Depth == 24) {
+      const uint8_t pair[6] = {(uint8_t)c, (uint8_t)(c >> 8), (uint8_t)(c >> 16),
+                               (uint8_t)c, (uint8_t)(c >> 8), (uint8_t)(c >> 16)};
+      std::memcpy(at, pair, 6);
+   } else {
+      const uint64_t pair = (uint64_t)c << 32 | c;
+      std::memcpy(at, &pair, 8);
+   }
+}
+
+// The frame at twice its size: each source pixel converted once, written
+// as two pixels, and the row written again below. The picture lies wholly
+// inside dest, a memory bitmap.
+template <int Depth> static void blit_stretched_double(BITMAP *src, BITMAP *dest, int x, int y)
+{
+   constexpr int bytes = (Depth + 7) / 8;
+   uint32_t colors[256];
+   for (int i = 0; i < 256; i++)
+      colors[i] = blit_depth<Depth>::entry(i);
+   const size_t row_bytes = (size_t)src->w * 2 * bytes;
+   for (int sy = 0; sy < src->h; sy++) {
+      const uint8_t *in = src->line[sy];
+      uint8_t *out = dest->line[y + 2 * sy] + (size_t)x * bytes;
+      for (int sx = 0; sx < src->w; sx++)
+         blit_put_pair<Depth>(out + (size_t)sx * 2 * bytes, colors[in[sx]]);
+      std::memcpy(dest->line[y + 2 * sy + 1] + (size_t)x * bytes, out, row_bytes);
+   }
+}
+
+// Whether the stretch is the exact doubling that blit_stretched_double draws
+// (anything clipped goes through Allegro's general stretch).
+static bool blit_stretched_doubles(BITMAP *src, BITMAP *dest, int x, int y)
+{
+   const int w = 2 * src->w, h = 2 * src->h;
+   if (video_stretch_width != w || video_stretch_height != h)
+      return false;
+   if (!is_memory_bitmap(dest) || bitmap_color_depth(src) != 8 || bitmap_color_depth(dest) != video_color_depth)
+      return false;
+   const int left = dest->clip ? dest->cl : 0, top = dest->clip ? dest->ct : 0;
+   const int right = dest->clip ? dest->cr : dest->w, bottom = dest->clip ? dest->cb : dest->h;
+   return x >= left && y >= top && x >= 0 && y >= 0 && x + w <= right && y + h <= bottom &&
+          x + w <= dest->w && y + h <= dest->h;
 }
 
 void blit_stretched(BITMAP *src, BITMAP *dest, int x, int y)
 {
    blit_require(src, dest, __LINE__, std_header);
+   if (blit_stretched_doubles(src, dest, x, y) && (bitmap_color_depth(dest) == 8 || blit_stretch_buffer)) {
+      blit_by_depth(__LINE__, std_header, [&](auto depth) { blit_stretched_double<depth()>(src, dest, x, y); });
+      return;
+   }
    if (bitmap_color_depth(dest) == 8) {
       stretch_blit(src, dest, 0, 0, src->w, src->h, x, y, video_stretch_width, video_stretch_height);
       return;
