@@ -53,49 +53,78 @@ static void ppu_warm_cache(uint8_t *buffer)
    }
 }
 
-static inline uint8_t ppu_backdrop(void)
+// The frame-buffer values of the 32 palette entries on this line: (entry
+// AND the greyscale mask) + 1. Background entry 0 is the backdrop.
+struct ppu_line_colors {
+   uint8_t value[32];
+   explicit ppu_line_colors(int mask)
+   {
+      for (int i = 0; i < 32; i++)
+         value[i] = (uint8_t)((ppu_palette[i] & mask) + 1);
+   }
+};
+
+// The eight decoded pixels of a pattern row, leftmost in the low byte.
+static inline uint64_t ppu_load_row(const uint8_t *pixels)
 {
-   return (uint8_t)((ppu_palette[0] & ppu_palette_mask) + 1);
+   uint64_t row;
+   std::memcpy(&row, pixels, sizeof row);
+   return row;
 }
 
-// Draws pixels `first` to 7 of one decoded background row at x.
-static inline void ppu_draw_background_row(uint8_t *row, int x, const uint8_t *pixels,
-                                           uint8_t opacity, int first, uint8_t mask)
+// Draws the first `count` of the pixels (leftmost in the low byte) of a
+// decoded background row: each pixel's palette index (the decoded byte AND
+// the group's mask) goes into the priority line and, with the layer on, its
+// colour into the frame buffer row. A transparent pixel (index 0) stores 0
+// and the backdrop, which is what both already hold there: the pass starts
+// from them.
+template <bool Layer>
+static inline void ppu_draw_background_row(uint8_t *row, uint8_t *priority, const uint8_t *colors,
+                                           uint64_t pixels, int count, uint8_t mask)
 {
-   const int layer = ppu_background_layer;
-   if (opacity == 0xFF) {
-      for (int i = first; i < 8; i++) {
-         int index = pixels[i] & mask;
-         ppu_priority_line[x] = (uint8_t)index;
-         if (layer)
-            row[x] = (uint8_t)((ppu_palette[index] & ppu_palette_mask) + 1);
-         x++;
-      }
+   const uint64_t indices = pixels & (mask * 0x0101010101010101ull);
+   if (count == 8) {
+      std::memcpy(priority, &indices, 8);
+      if (Layer)
+         for (int i = 0; i < 8; i++)
+            row[i] = colors[(uint8_t)(indices >> (8 * i))];
       return;
    }
-   for (int i = first; i < 8; i++, x++) {
-      int index = pixels[i] & mask;
-      if (!index)
-         continue;
-      ppu_priority_line[x] = (uint8_t)index;
-      if (layer)
-         row[x] = (uint8_t)((ppu_palette[index] & ppu_palette_mask) + 1);
+   for (int i = 0; i < count; i++) {
+      const uint8_t index = (uint8_t)(indices >> (8 * i));
+      priority[i] = index;
+      if (Layer)
+         row[i] = colors[index];
    }
 }
 
-static void ppu_background_pass(uint8_t *row, int sprites_on)
+// The same for the last tile, which reaches past x = 255 into the frame
+// buffer's margin: only its opaque pixels are stored.
+template <bool Layer>
+static void ppu_draw_background_edge(uint8_t *row, uint8_t *priority, const uint8_t *colors, uint64_t pixels,
+                                     int count, uint8_t mask)
 {
-   if (ppu_background_layer)
-      ppu_warm_cache(row);
-   ppu_warm_cache(ppu_priority_line);
+   for (int i = 0; i < count; i++, pixels >>= 8) {
+      const uint8_t index = (uint8_t)pixels & mask;
+      if (!index)
+         continue;
+      priority[i] = index;
+      if (Layer)
+         row[i] = colors[index];
+   }
+}
 
-   std::memset(row, ppu_backdrop(), 256);
-   if (sprites_on)
-      std::memset(ppu_priority_line, 0, sizeof ppu_priority_line);
-
+template <bool Layer> static void ppu_background_tiles(uint8_t *row, const ppu_line_colors &line_colors)
+{
+   // A copy of its own, which the stores into the row cannot reach.
+   const ppu_line_colors colors = line_colors;
+   uint8_t *const priority = ppu_priority_line;
    const int coarse_x = ppu_address & 0x1F;
    const int coarse_y = (ppu_address >> 5) & 0x1F;
    const int fine_y = (ppu_address >> 12) & 7;
+   const int fine_x = ppu_fine_x;
+   const int pattern_base = ppu_background_base;
+   void (*const latch)(int address) = mmc_chr_latch_hook;
    int slot = (ppu_address >> 10) & 3;
    int position = ppu_address & 0x3FF;
    int attribute_index = (coarse_y / 4) * 8 + coarse_x / 4;
@@ -115,14 +144,13 @@ static void ppu_background_pass(uint8_t *row, int sprites_on)
       const uint8_t mask = ppu_attribute_masks[attribute & 3];
 
       const int tile = name_table[position];
-      const int address = tile * 16 + ppu_background_base;
-      if (mmc_chr_latch_hook && (tile == 0xFD || tile == 0xFE))
-         mmc_chr_latch_hook(address);
+      const int address = tile * 16 + pattern_base;
+      if (latch && (tile == 0xFD || tile == 0xFE))
+         latch(address);
 
       const int pattern_slot = address >> 10;
       const int row_index = (address & 0x3FF) / 2 + fine_y;
       const uint8_t opacity = ppu_background_opacity[pattern_slot][row_index];
-      const uint8_t *pixels = ppu_background_rows[pattern_slot] + row_index * 8;
 
       // The first tile starts at its fine-x pixel; with the left 8 pixels
       // clipped it is dropped and the second tile starts at x = 8 instead.
@@ -130,18 +158,23 @@ static void ppu_background_pass(uint8_t *row, int sprites_on)
       bool draw = true;
       int at = x;
       if (k == 0) {
-         first = ppu_fine_x;
+         first = fine_x;
          draw = !clip;
-         x = 8 - ppu_fine_x;
+         x = 8 - fine_x;
       } else {
          if (k == 1 && clip) {
-            first = ppu_fine_x;
+            first = fine_x;
             at = 8;
          }
          x += 8;
       }
-      if (draw && opacity)
-         ppu_draw_background_row(row, at, pixels, opacity, first, mask);
+      if (draw && opacity) {
+         const uint64_t pixels = ppu_load_row(ppu_background_rows[pattern_slot] + row_index * 8) >> (8 * first);
+         if (k < 32)
+            ppu_draw_background_row<Layer>(row + at, priority + at, colors.value, pixels, 8 - first, mask);
+         else
+            ppu_draw_background_edge<Layer>(row + at, priority + at, colors.value, pixels, 8 - first, mask);
+      }
 
       position++;
       if ((position & 3) == 2)
@@ -158,13 +191,69 @@ static void ppu_background_pass(uint8_t *row, int sprites_on)
    ppu_address = slot * 0x400 + position + fine_y * 0x1000;
 }
 
+static void ppu_background_pass(uint8_t *row, int sprites_on, const ppu_line_colors &colors)
+{
+   if (ppu_background_layer)
+      ppu_warm_cache(row);
+   ppu_warm_cache(ppu_priority_line);
+
+   std::memset(row, colors.value[0], 256);
+   if (sprites_on)
+      std::memset(ppu_priority_line, 0, sizeof ppu_priority_line);
+
+   if (ppu_background_layer)
+      ppu_background_tiles<true>(row, colors);
+   else
+      ppu_background_tiles<false>(row, colors);
+}
+
 static inline void ppu_record_hit(int x)
 {
    if (ppu_sprite_0_pending == 0)
       ppu_sprite_0_pending = x + 1;
 }
 
-static void ppu_sprite_pass(uint8_t *row, int line, int background_on)
+// One sprite's row: pixels `first` to `last` at screen x = sprite_x + i.
+static void ppu_draw_sprite_row(uint8_t *row, uint64_t pixels, int sprite_x, int first, int last,
+                                const uint8_t *colors, bool sprite_0, bool behind)
+{
+   uint8_t *const priority = ppu_priority_line;
+   pixels >>= 8 * first;
+   for (int i = first; i <= last; i++, pixels >>= 8) {
+      const int index = (int)(pixels & 0xFF);
+      if (!index)
+         continue;
+      const int x = sprite_x + i;
+      uint8_t &claim = priority[x];
+      const uint8_t colour = colors[index];
+
+      if (sprite_0) {
+         if (!behind) {
+            if (claim != 0)
+               ppu_record_hit(x);
+            claim = PPU_PRIORITY_SPRITE;
+            row[x] = colour;
+         } else if (claim == 0) {
+            claim = PPU_PRIORITY_SPRITE;
+            row[x] = colour;
+         } else {
+            ppu_record_hit(x);
+            claim = PPU_PRIORITY_SPRITE;
+         }
+      } else if (!behind) {
+         if (claim < PPU_PRIORITY_SPRITE) {
+            claim = PPU_PRIORITY_SPRITE;
+            row[x] = colour;
+         }
+      } else {
+         if (claim == 0)
+            row[x] = colour;
+         claim = PPU_PRIORITY_SPRITE;
+      }
+   }
+}
+
+static void ppu_sprite_pass(uint8_t *row, int line, int background_on, const ppu_line_colors &colors)
 {
    if (ppu_sprite_lists_dirty)
       ppu_build_sprite_lists();
@@ -172,6 +261,9 @@ static void ppu_sprite_pass(uint8_t *row, int line, int background_on)
    const int clip = !(ppu_mask & PPU_MASK_SPRITES_LEFT);
    const int height = ppu_sprite_height;
    const int count = ppu_sprite_counts[line];
+   const int layer_a = ppu_sprites_layer_a, layer_b = ppu_sprites_layer_b;
+   const int sprite_base = ppu_sprite_base;
+   void (*const latch)(int address) = mmc_chr_latch_hook;
    for (int entry = 0; entry < count; entry++) {
       const int sprite = ppu_sprite_lists[line][entry];
       const uint8_t *oam = &ppu_oam[sprite * 4];
@@ -183,7 +275,7 @@ static void ppu_sprite_pass(uint8_t *row, int line, int background_on)
       const bool behind = (attributes & 0x20) != 0;
       const bool sprite_0 = sprite == 0 && background_on;
       if (!sprite_0) {
-         if (behind ? !ppu_sprites_layer_a : !ppu_sprites_layer_b)
+         if (behind ? !layer_a : !layer_b)
             continue;
       }
 
@@ -197,7 +289,7 @@ static void ppu_sprite_pass(uint8_t *row, int line, int background_on)
 
       int address;
       if (height == 8)
-         address = tile * 16 + ppu_sprite_base;
+         address = tile * 16 + sprite_base;
       else
          address = (tile & 1) ? (tile - 1) * 16 + 0x1000 : tile * 16;
 
@@ -205,50 +297,21 @@ static void ppu_sprite_pass(uint8_t *row, int line, int background_on)
       if (attributes & 0x80)
          r = height - r - 1;
 
-      if (mmc_chr_latch_hook) {
+      if (latch) {
          int row_address = r < 8 ? address + r : address + r + 8;
          int low = row_address & 0xFFF;
          if (low >= 0xFD0 && low <= 0xFEF)
-            mmc_chr_latch_hook(row_address);
+            latch(row_address);
       }
 
       const int pattern_slot = address >> 10;
-      const uint8_t *pixels = ppu_sprite_rows[pattern_slot] + ((address & 0x3FF) / 2 + r) * 8;
-      const uint8_t mask = ppu_attribute_masks[attributes & 3];
-      const bool mirror = (attributes & 0x40) != 0;
-
-      for (int i = first; i <= last; i++) {
-         const int index = pixels[mirror ? 7 - i : i] & mask;
-         if (!index)
-            continue;
-         const int x = sprite_x + i;
-         uint8_t &priority = ppu_priority_line[x];
-         const uint8_t colour = (uint8_t)((ppu_palette[16 + index] & ppu_palette_mask) + 1);
-
-         if (sprite_0) {
-            if (!behind) {
-               if (priority != 0)
-                  ppu_record_hit(x);
-               priority = PPU_PRIORITY_SPRITE;
-               row[x] = colour;
-            } else if (priority == 0) {
-               priority = PPU_PRIORITY_SPRITE;
-               row[x] = colour;
-            } else {
-               ppu_record_hit(x);
-               priority = PPU_PRIORITY_SPRITE;
-            }
-         } else if (!behind) {
-            if (priority < PPU_PRIORITY_SPRITE) {
-               priority = PPU_PRIORITY_SPRITE;
-               row[x] = colour;
-            }
-         } else {
-            if (priority == 0)
-               row[x] = colour;
-            priority = PPU_PRIORITY_SPRITE;
-         }
-      }
+      uint64_t pixels = ppu_load_row(ppu_sprite_rows[pattern_slot] + ((address & 0x3FF) / 2 + r) * 8);
+      // A mirrored sprite shows pixel 7 - i at column i.
+      if (attributes & 0x40)
+         pixels = __builtin_bswap64(pixels);
+      pixels &= ppu_attribute_masks[attributes & 3] * 0x0101010101010101ull;
+      if (pixels)
+         ppu_draw_sprite_row(row, pixels, sprite_x, first, last, colors.value + 16, sprite_0, behind);
    }
 }
 
@@ -258,12 +321,13 @@ void ppu_render_line(int line)
       return;
 
    ppu_palette_mask = (ppu_mask & PPU_MASK_GREYSCALE) ? 0x30 : 0x3F;
+   const ppu_line_colors colors(ppu_palette_mask);
    uint8_t *row = video_buffer->line[line];
    const int background_on = (ppu_mask & PPU_MASK_BACKGROUND) != 0;
    const int sprites_on = (ppu_mask & PPU_MASK_SPRITES) != 0;
 
    if (!background_on) {
-      std::memset(row, ppu_backdrop(), 256);
+      std::memset(row, colors.value[0], 256);
       if (!sprites_on)
          return;
       std::memset(ppu_priority_line, 0, sizeof ppu_priority_line);
@@ -273,9 +337,9 @@ void ppu_render_line(int line)
       ppu_flush_chr_ram();
 
    if (background_on)
-      ppu_background_pass(row, sprites_on);
+      ppu_background_pass(row, sprites_on, colors);
    if (sprites_on)
-      ppu_sprite_pass(row, line, background_on);
+      ppu_sprite_pass(row, line, background_on, colors);
 
    if (input_enable_zapper && line == input_zapper_y && input_zapper_on_screen)
       input_update_zapper_light();
