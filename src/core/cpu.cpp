@@ -33,6 +33,7 @@ uint8_t *cpu_write_pages[CPU_PAGE_COUNT];
 cpu_read_handler cpu_read_handlers[CPU_PAGE_COUNT] = {CPU_PAGES_32(cpu_read_mapped)};
 cpu_write_handler cpu_write_handlers[CPU_PAGE_COUNT] = {CPU_PAGES_32(cpu_write_mapped)};
 int8_t cpu_patch_delta[65536];
+const uint8_t *cpu_direct_read_pages[CPU_PAGE_COUNT];
 
 cpu_patch cpu_patches[CPU_MAX_PATCHES];
 int cpu_patch_count = 0;
@@ -121,12 +122,33 @@ static void cpu_set_window(uint8_t **pointers, handler_type *handlers, unsigned 
    }
 }
 
+static int cpu_patches_in_use(void)
+{
+   if (cpu_patch_count < 0)
+      return 0;
+   return cpu_patch_count > CPU_MAX_PATCHES ? CPU_MAX_PATCHES : cpu_patch_count;
+}
+
+// The interpreter reads a page directly unless a patch is armed on it.
+static void cpu_update_direct_page(unsigned page)
+{
+   const int count = cpu_patches_in_use();
+   for (int i = 0; i < count; i++)
+      if (cpu_patches[i].active && cpu_patches[i].address >> 11 == page) {
+         cpu_direct_read_pages[page] = nullptr;
+         return;
+      }
+   cpu_direct_read_pages[page] = cpu_read_pages[page];
+}
+
 void cpu_map_read_window(unsigned base, unsigned size, uint8_t *area, cpu_read_handler handler)
 {
    cpu_set_window(cpu_read_pages, cpu_read_handlers, base, size, area, handler);
-   if (area)
-      for (unsigned page_base = base; page_base < base + size; page_base += CPU_PAGE_SIZE)
+   for (unsigned page_base = base; page_base < base + size; page_base += CPU_PAGE_SIZE) {
+      if (area)
          cpu_patch_rearm(static_cast<uint16_t>(page_base));
+      cpu_update_direct_page(page_base / CPU_PAGE_SIZE);
+   }
 }
 
 void cpu_map_write_window(unsigned base, unsigned size, uint8_t *area, cpu_write_handler handler)
@@ -148,13 +170,6 @@ void cpu_map_work_ram(void)
    cpu_map_write_window(0x6000, sizeof cpu_work_ram, cpu_work_ram, cpu_write_mapped);
 }
 
-static int cpu_patches_in_use(void)
-{
-   if (cpu_patch_count < 0)
-      return 0;
-   return cpu_patch_count > CPU_MAX_PATCHES ? CPU_MAX_PATCHES : cpu_patch_count;
-}
-
 bool cpu_patch_arm(int index)
 {
    cpu_patch &patch = cpu_patches[index];
@@ -163,6 +178,7 @@ bool cpu_patch_arm(int index)
       return false;
    patch.active = 1;
    cpu_patch_delta[patch.address] = static_cast<int8_t>(patch.value - patch.match_value);
+   cpu_update_direct_page(patch.address >> 11);
    return true;
 }
 
@@ -173,6 +189,7 @@ void cpu_patch_disarm(int index)
       return;
    patch.active = 0;
    cpu_patch_delta[patch.address] = 0;
+   cpu_update_direct_page(patch.address >> 11);
 }
 
 void cpu_patch_rearm(uint16_t page_base)

@@ -61,7 +61,14 @@ extern uint8_t *cpu_read_pages[CPU_PAGE_COUNT];
 extern uint8_t *cpu_write_pages[CPU_PAGE_COUNT];
 extern cpu_read_handler cpu_read_handlers[CPU_PAGE_COUNT];
 extern cpu_write_handler cpu_write_handlers[CPU_PAGE_COUNT];
+// Written only here, by arming and disarming patches (cpu_patch_arm,
+// cpu_patch_disarm) and by building the map.
 extern int8_t cpu_patch_delta[65536];
+// The interpreter's view of cpu_read_pages: the same pointers, except none
+// for a page on which a patch is armed, so that only reads of those pages
+// look up the patch deltas. Kept by the window mappers and the patch
+// operations below.
+extern const uint8_t *cpu_direct_read_pages[CPU_PAGE_COUNT];
 
 extern cpu_patch cpu_patches[CPU_MAX_PATCHES];
 extern int cpu_patch_count;

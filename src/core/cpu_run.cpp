@@ -53,6 +53,10 @@ static void cpu_report_unrecognized(const cpu_context *context, uint8_t opcode, 
    std::printf("[QV2A03] Unrecognized instruction: $%02X at PC=$%04X\n", opcode, pc);
 }
 
+// The interpreter's helpers are all inlined into one run loop, so that its
+// working copy of the registers never leaves the processor's registers.
+#define CPU_INLINE inline __attribute__((always_inline))
+
 namespace {
 
 // The run loop's working copy of a processor record. Registers and flags
@@ -68,7 +72,7 @@ struct cpu_core {
 
    explicit cpu_core(cpu_context *record) : context(record) { load(); }
 
-   void load()
+   CPU_INLINE void load()
    {
       const cpu_context &r = *context;
       pc = r.pc;
@@ -85,7 +89,7 @@ struct cpu_core {
       c = r.c_flag;
    }
 
-   void store()
+   CPU_INLINE void store()
    {
       cpu_context &r = *context;
       r.pc = pc;
@@ -104,7 +108,15 @@ struct cpu_core {
 
    // ------------------------------------------------------------ memory
 
-   uint8_t read(uint16_t address)
+   CPU_INLINE uint8_t read(uint16_t address)
+   {
+      if (const uint8_t *pointer = cpu_direct_read_pages[address >> 11])
+         return pointer[address];
+      return read_patched_or_handled(address);
+   }
+
+   // A page with an armed patch, or one served by its handler.
+   CPU_INLINE uint8_t read_patched_or_handled(uint16_t address)
    {
       const unsigned page = address >> 11;
       if (const uint8_t *pointer = cpu_read_pages[page])
@@ -115,7 +127,7 @@ struct cpu_core {
       return value;
    }
 
-   void write(uint16_t address, uint8_t value)
+   CPU_INLINE void write(uint16_t address, uint8_t value)
    {
       const unsigned page = address >> 11;
       if (uint8_t *pointer = cpu_write_pages[page]) {
@@ -128,7 +140,7 @@ struct cpu_core {
    }
 
    // A read whose value is dropped; only a handler can notice it.
-   void dummy_read(uint16_t address)
+   CPU_INLINE void dummy_read(uint16_t address)
    {
       const unsigned page = address >> 11;
       if (cpu_read_pages[page])
@@ -138,12 +150,12 @@ struct cpu_core {
       counter = context->cycle_counter;
    }
 
-   void push(uint8_t value) { cpu_memory[0x100 + s--] = value; }
-   uint8_t pull() { return cpu_memory[0x100 + ++s]; }
+   CPU_INLINE void push(uint8_t value) { cpu_memory[0x100 + s--] = value; }
+   CPU_INLINE uint8_t pull() { return cpu_memory[0x100 + ++s]; }
 
-   uint8_t flags(bool break_flag) const { return cpu_flags_to_p({n, v, d, i, z, c}, break_flag); }
+   CPU_INLINE uint8_t flags(bool break_flag) const { return cpu_flags_to_p({n, v, d, i, z, c}, break_flag); }
 
-   void set_flags(uint8_t p)
+   CPU_INLINE void set_flags(uint8_t p)
    {
       const cpu_flag_bytes f = cpu_flags_from_p(p);
       n = f.n_value;
@@ -157,7 +169,7 @@ struct cpu_core {
    // CLI, PLP and RTI: with a line pending and I about to be cleared, the run
    // ends after this instruction so that the interrupt is taken before the
    // next one.
-   void delayed_check(bool clears_i)
+   CPU_INLINE void delayed_check(bool clears_i)
    {
       if (context->irq_lines && i && clears_i) {
          context->irq_delayed = 1;
@@ -168,27 +180,27 @@ struct cpu_core {
 
    // ------------------------------------------------------------ operands
 
-   uint8_t operand() { return read(static_cast<uint16_t>(pc + 1)); }
+   CPU_INLINE uint8_t operand() { return read(static_cast<uint16_t>(pc + 1)); }
 
-   uint16_t operand16()
+   CPU_INLINE uint16_t operand16()
    {
       uint8_t low = read(static_cast<uint16_t>(pc + 1));
       return static_cast<uint16_t>(low | (read(static_cast<uint16_t>(pc + 2)) << 8));
    }
 
-   uint8_t zp_address(uint8_t index) { return static_cast<uint8_t>(operand() + index); }
+   CPU_INLINE uint8_t zp_address(uint8_t index) { return static_cast<uint8_t>(operand() + index); }
 
-   uint16_t zp_pointer(uint8_t address) const
+   CPU_INLINE uint16_t zp_pointer(uint8_t address) const
    {
       return static_cast<uint16_t>(cpu_memory[address] | (cpu_memory[static_cast<uint8_t>(address + 1)] << 8));
    }
 
-   uint16_t indirect_x() { return zp_pointer(zp_address(x)); }
-   uint16_t indirect_y_base() { return zp_pointer(operand()); }
+   CPU_INLINE uint16_t indirect_x() { return zp_pointer(zp_address(x)); }
+   CPU_INLINE uint16_t indirect_y_base() { return zp_pointer(operand()); }
 
    // Indexed read: the first read goes to the address with the unchanged
    // high byte; a carry costs a cycle and reads again one page higher.
-   uint8_t read_indexed(uint16_t base, uint8_t index)
+   CPU_INLINE uint8_t read_indexed(uint16_t base, uint8_t index)
    {
       const unsigned low = (base & 0xFF) + index;
       const uint16_t first = static_cast<uint16_t>((base & 0xFF00) | (low & 0xFF));
@@ -201,7 +213,7 @@ struct cpu_core {
 
    // Indexed write and indexed read-modify-write address: the read at the
    // unchanged high byte always happens, at no cost.
-   uint16_t address_indexed_write(uint16_t base, uint8_t index)
+   CPU_INLINE uint16_t address_indexed_write(uint16_t base, uint8_t index)
    {
       dummy_read(static_cast<uint16_t>((base & 0xFF00) | ((base + index) & 0xFF)));
       return static_cast<uint16_t>(base + index);
@@ -209,9 +221,9 @@ struct cpu_core {
 
    // ------------------------------------------------------------ operations
 
-   void set_nz(uint8_t value) { n = z = value; }
+   CPU_INLINE void set_nz(uint8_t value) { n = z = value; }
 
-   void adc(uint8_t m)
+   CPU_INLINE void adc(uint8_t m)
    {
       const unsigned sum = a + m + (c ? 1 : 0);
       v = ~(a ^ m) & (a ^ sum) & 0x80;
@@ -220,7 +232,7 @@ struct cpu_core {
       set_nz(a);
    }
 
-   void sbc(uint8_t m)
+   CPU_INLINE void sbc(uint8_t m)
    {
       const unsigned difference = a - m - (c ? 0 : 1);
       v = (a ^ m) & (a ^ difference) & 0x80;
@@ -229,20 +241,20 @@ struct cpu_core {
       set_nz(a);
    }
 
-   void compare(uint8_t reg, uint8_t m)
+   CPU_INLINE void compare(uint8_t reg, uint8_t m)
    {
       c = reg >= m;
       set_nz(static_cast<uint8_t>(reg - m));
    }
 
-   void bit(uint8_t m)
+   CPU_INLINE void bit(uint8_t m)
    {
       n = m;
       v = m & 0x40;
       z = a & m;
    }
 
-   uint8_t asl(uint8_t m)
+   CPU_INLINE uint8_t asl(uint8_t m)
    {
       c = m & 0x80;
       uint8_t r = static_cast<uint8_t>(m << 1);
@@ -250,7 +262,7 @@ struct cpu_core {
       return r;
    }
 
-   uint8_t lsr(uint8_t m)
+   CPU_INLINE uint8_t lsr(uint8_t m)
    {
       c = m & 0x01;
       uint8_t r = m >> 1;
@@ -258,7 +270,7 @@ struct cpu_core {
       return r;
    }
 
-   uint8_t rol(uint8_t m)
+   CPU_INLINE uint8_t rol(uint8_t m)
    {
       uint8_t r = static_cast<uint8_t>((m << 1) | (c ? 1 : 0));
       c = m & 0x80;
@@ -266,7 +278,7 @@ struct cpu_core {
       return r;
    }
 
-   uint8_t ror(uint8_t m)
+   CPU_INLINE uint8_t ror(uint8_t m)
    {
       uint8_t r = static_cast<uint8_t>((m >> 1) | (c ? 0x80 : 0));
       c = m & 0x01;
@@ -274,21 +286,21 @@ struct cpu_core {
       return r;
    }
 
-   uint8_t inc(uint8_t m)
+   CPU_INLINE uint8_t inc(uint8_t m)
    {
       uint8_t r = static_cast<uint8_t>(m + 1);
       set_nz(r);
       return r;
    }
 
-   uint8_t dec(uint8_t m)
+   CPU_INLINE uint8_t dec(uint8_t m)
    {
       uint8_t r = static_cast<uint8_t>(m - 1);
       set_nz(r);
       return r;
    }
 
-   void branch(bool taken)
+   CPU_INLINE void branch(bool taken)
    {
       const int8_t offset = static_cast<int8_t>(operand());
       pc = static_cast<uint16_t>(pc + 2);
@@ -303,7 +315,7 @@ struct cpu_core {
       pc = target;
    }
 
-   void run();
+   CPU_INLINE void run();
 };
 
 // Read-modify-write through the map: the unchanged byte is written back
@@ -352,7 +364,7 @@ struct cpu_core {
    case base + 0x16: RMW_ZP(x, operation); break;                                       \
    case base + 0x1E: RMW_MAP(address_indexed_write(operand16(), x), operation); break;
 
-void cpu_core::run()
+CPU_INLINE void cpu_core::run()
 {
    for (;;) {
       while (static_cast<int32_t>(context->cycle_target - counter) > 0) {

@@ -196,6 +196,71 @@ TEST_F(CpuPatches, DisabledPatchKeepsItsArmedStateAndTheMapBuildClearsDeltas)
    cpu_patch_count = 1;
 }
 
+// The interpreter reads pages without an armed patch directly; arming and
+// disarming at run time, and a bank switch made by a write in the middle of
+// a run, take effect on the very next read.
+uint8_t *cpu_test_bank;
+
+void cpu_test_switch_bank(uint16_t, uint8_t value)
+{
+   cpu_map_read_window(0xC000, 0x800, cpu_test_bank + (value & 1) * 0x800, cpu_read_mapped);
+}
+
+TEST_F(CpuPatches, InterpreterSeesPatchesArmedAndDisarmedWhileItRuns)
+{
+   // LDA $9000, LDA $9000, LDA $9000 (code and data on one page).
+   poke(0x8000, {0xAD, 0x00, 0x90, 0xAD, 0x00, 0x90, 0xAD, 0x00, 0x90});
+   poke(0x9000, {0x21});
+   add_patch(0x9000, 0x77, 0x21);
+   ASSERT_NE(cpu_direct_read_pages[0x9000 >> 11], nullptr) << "nothing armed yet";
+
+   at(0x8000);
+   step();
+   EXPECT_EQ(cpu_state.a, 0x21);
+   ASSERT_TRUE(cpu_patch_arm(0));
+   EXPECT_EQ(cpu_direct_read_pages[0x9000 >> 11], nullptr);
+   EXPECT_NE(cpu_direct_read_pages[0x8000 >> 11], nullptr) << "other pages stay direct";
+   step();
+   EXPECT_EQ(cpu_state.a, 0x77);
+   cpu_patch_disarm(0);
+   step();
+   EXPECT_EQ(cpu_state.a, 0x21);
+   EXPECT_EQ(cpu_direct_read_pages[0x9000 >> 11], cpu_read_pages[0x9000 >> 11]);
+}
+
+TEST_F(CpuPatches, ArmingNeedsTheMatchingByte)
+{
+   poke(0x9000, {0x21});
+   add_patch(0x9000, 0x77, 0x22);
+   EXPECT_FALSE(cpu_patch_arm(0));
+   EXPECT_EQ(cpu_patches[0].active, 0);
+   EXPECT_EQ(cpu_read(0x9000), 0x21);
+}
+
+TEST_F(CpuPatches, BankSwitchInTheMiddleOfARunRearmsForTheNextRead)
+{
+   static uint8_t banks[0x1000];
+   banks[0x010] = 0x10;         // bank 0 at $C010
+   banks[0x800 + 0x010] = 0x20; // bank 1 at $C010
+   cpu_test_bank = banks;
+   cpu_map_read_window(0xC000, 0x800, banks, cpu_read_mapped);
+   cpu_map_write_window(0x5000, CPU_PAGE_SIZE, nullptr, cpu_test_switch_bank);
+   add_patch(0xC010, 0x99, 0x20);
+   cpu_patch_rearm(0xC000);
+   ASSERT_EQ(cpu_patches[0].active, 0);
+
+   // LDA $C010; STA $5000 (A = 1 selects bank 1); LDA $C010; LDA #0;
+   // STA $5000; LDA $C010, all in one run.
+   poke(0x8000, {0xAD, 0x10, 0xC0, 0xA9, 0x01, 0x8D, 0x00, 0x50, 0xAD, 0x10, 0xC0, 0x85, 0x00,
+                 0xA9, 0x00, 0x8D, 0x00, 0x50, 0xAD, 0x10, 0xC0});
+   at(0x8000);
+   cpu_state.cycle_target = cpu_state.cycle_counter + 3 * (4 + 2 + 4 + 4 + 3 + 2 + 4 + 4) - 1;
+   cpu_run(&cpu_state);
+   EXPECT_EQ(cpu_memory[0x00], 0x99) << "bank 1 brought the match: the patch applied at once";
+   EXPECT_EQ(cpu_state.a, 0x10) << "bank 0 again: the patch is gone";
+   EXPECT_EQ(cpu_patches[0].active, 0);
+}
+
 // ---------------------------------------------------------------- cycles
 
 TEST_F(CpuMap, CycleOperations)
