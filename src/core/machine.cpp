@@ -646,7 +646,7 @@ static void machine_shut_down(bool gui_started)
    // file holds [audio] before [papu].
    audio_exit();
    papu_exit();
-   fade_out(4);
+   video_fade_out(4);
    if (gui_started)
       gui_exit();
    video_exit();
@@ -728,7 +728,7 @@ int machine_main(int argc, char *argv[])
    if (machine_init() != 0)
       return 1;
 
-   fade_out(4);
+   video_fade_out(4);
 
    if (video_init() != 0) {
       set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);

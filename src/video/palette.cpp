@@ -125,6 +125,14 @@ void video_handle_key(int key)
    video_set_palette(last_palette);
 }
 
+void video_fade_out(int speed)
+{
+   if (gfx_driver && screen && bitmap_color_depth(screen) == 8)
+      fade_out(speed);
+   else
+      set_palette_range(black_palette, 0, PAL_SIZE - 1, FALSE);
+}
+
 void video_set_palette_id(int id) { video_palette_id = id; }
 int video_get_palette_id(void) { return video_palette_id; }
 

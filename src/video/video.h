@@ -108,6 +108,11 @@ extern COLOR_MAP video_trans_map;
 extern int video_palette_id;
 
 void video_set_palette(const RGB *palette);
+// The fade to black at start-up and at exit: Allegro's palette fade where
+// the screen shows palette indices (an 8-bit mode is set). Elsewhere a fade
+// cannot be seen (no mode is set yet, or the pixels hold their colours), and
+// the palette is set at once to where the fade ends.
+void video_fade_out(int speed);
 void video_handle_key(int key);
 void video_set_palette_id(int id);
 int video_get_palette_id(void);

@@ -2,6 +2,7 @@
 // colour conversions.
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "video_support.h"
 
@@ -175,4 +176,29 @@ TEST(VideoPalette, DitherAndGradient)
    EXPECT_EQ(video_create_gradient(0, 0, 0, 0, 2), grey(step >> 16));
    EXPECT_EQ(video_create_gradient(0, 0, 0, 1, 0), grey(step >> 16));
    EXPECT_EQ(video_create_gradient(0, 0, 0, 1, 1), grey((2 * step) >> 16));
+}
+
+// Without an 8-bit mode the fade at start-up and exit cannot be seen: the
+// palette goes straight to where Allegro's fade ends, with the same colour
+// tables.
+TEST(VideoPalette, FadeWithoutAnEightBitScreenEndsWhereTheFadeEnds)
+{
+   ASSERT_EQ(gfx_driver, nullptr) << "no mode is set in the unit tests";
+   for (int depth : video_test_depths) {
+      SCOPED_TRACE(depth);
+      set_color_depth(depth);
+      set_palette((const RGB *)datafile[MODERN_NTSC_PALETTE].dat);
+      fade_out(4);
+      PALETTE faded;
+      get_palette(faded);
+      const std::vector<int> faded_colors(palette_color, palette_color + PAL_SIZE);
+
+      set_palette((const RGB *)datafile[MODERN_NTSC_PALETTE].dat);
+      video_fade_out(4);
+      PALETTE quick;
+      get_palette(quick);
+      EXPECT_EQ(std::memcmp(faded, quick, sizeof faded), 0);
+      EXPECT_EQ(std::vector<int>(palette_color, palette_color + PAL_SIZE), faded_colors);
+   }
+   set_color_depth(8);
 }
