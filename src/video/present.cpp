@@ -1,8 +1,10 @@
 // Frame presentation: edge clipping, the light-gun crosshair, the blitter,
 // scanlines, the status overlay and the on-screen message history, then the
 // copy to the screen. Also the message service and its countdown timer.
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
+#include <cstring>
 
 #include "core/cpu.h"
 #include "core/input.h"
@@ -168,13 +170,26 @@ static void video_draw_messages(BITMAP *dest)
 // ---------------------------------------------------------------- presenting
 
 // What reaches the target is only what may have changed in the screen
-// buffer since the last frame was presented there: the picture, the
-// scanlines, the status corner (cleared after every frame) and the message
-// area, drawn this frame or erased after the last one. The whole buffer goes
-// out after anything else may have drawn on the target or into the buffer:
-// a new target, the menu interface now or at the last frame, a new or
-// cleared buffer, a display switched back in, the size notice.
-enum { VIDEO_PRESENT_RECTS = 3 };
+// buffer since the last frame was presented there: the rows of the picture
+// that come from rows of the frame that changed, the scanlines, the status
+// corner (cleared after every frame) and the message area, drawn this frame
+// or erased after the last one. The whole picture counts as changed when
+// the blitter, its place or the palette did. The whole buffer goes out
+// after anything else may have drawn on the target or into the buffer: a
+// new target, the menu interface now or at the last frame, a new or cleared
+// buffer, a display switched back in, the size notice.
+enum {
+   VIDEO_FRAME_W = 256,
+   VIDEO_FRAME_H = 240,
+   // How far from a changed pixel of the frame the picture may change, in
+   // rows and columns of the frame: the neighbourhood filters look one
+   // pixel away, the composite-video filter up to four columns; twice that
+   // to be safe.
+   VIDEO_ROW_REACH = 2,
+   VIDEO_COLUMN_REACH = 8,
+   VIDEO_PRESENT_BANDS = 24,
+   VIDEO_PRESENT_RECTS = VIDEO_PRESENT_BANDS + 3
+};
 
 struct video_rect {
    int x, y, w, h;
@@ -187,10 +202,113 @@ static bool video_presented_with_gui = false;
 // height when nothing was erased.
 static int video_erased_messages_top = 0;
 
+// What the blitter drew from last time.
+static struct {
+   bool valid;
+   uint8_t frame[VIDEO_FRAME_H][VIDEO_FRAME_W];
+   // The screen palette and Allegro's (which a fade changes alone); the
+   // pixel values of the palette follow Allegro's.
+   PALETTE palette, current;
+   const video_blitter *blitter;
+   video_rect place;
+} video_drawn;
+
 void video_present_whole_buffer(void) { video_present_everything.store(true); }
 
+// The columns [from, to) of a row of the frame that changed.
+struct video_span {
+   int from, to;
+};
+
+// Where the two rows first and last differ; an empty span when they match.
+static video_span video_row_change(const uint8_t *kept, const uint8_t *now)
+{
+   int from = 0, to = VIDEO_FRAME_W;
+   while (from < to && std::memcmp(kept + from, now + from, 8) == 0)
+      from += 8;
+   while (to > from && std::memcmp(kept + to - 8, now + to - 8, 8) == 0)
+      to -= 8;
+   return {from, to};
+}
+
+// Which columns of each row of the frame differ from what the blitter drew
+// from last time (all of every row when anything else the picture depends
+// on changed); the frame is kept for the next time.
+static void video_changed_frame(BITMAP *frame, video_span changed[VIDEO_FRAME_H])
+{
+   const video_rect place = {video_blit_x, video_blit_y, video_blit_width, video_blit_height};
+   const bool fits = frame->w == VIDEO_FRAME_W && frame->h == VIDEO_FRAME_H;
+   const bool all = !video_drawn.valid || !fits || video_drawn.blitter != video_current_blitter ||
+                    std::memcmp(&video_drawn.place, &place, sizeof place) != 0 ||
+                    std::memcmp(video_drawn.palette, video_palette, sizeof(PALETTE)) != 0 ||
+                    std::memcmp(video_drawn.current, _current_palette, sizeof(PALETTE)) != 0;
+   video_drawn.valid = fits;
+   video_drawn.blitter = video_current_blitter;
+   video_drawn.place = place;
+   std::memcpy(video_drawn.palette, video_palette, sizeof(PALETTE));
+   std::memcpy(video_drawn.current, _current_palette, sizeof(PALETTE));
+   for (int y = 0; y < VIDEO_FRAME_H; y++) {
+      if (!fits) {
+         changed[y] = {0, VIDEO_FRAME_W};
+         continue;
+      }
+      changed[y] = all ? video_span{0, VIDEO_FRAME_W} : video_row_change(video_drawn.frame[y], frame->line[y]);
+      if (changed[y].from < changed[y].to)
+         std::memcpy(video_drawn.frame[y], frame->line[y], VIDEO_FRAME_W);
+   }
+}
+
+// The part of the picture drawn from frame rows [first, last] and columns
+// [from, to), widened by the reach and clipped to the buffer.
+static video_rect video_picture_part(int first, int last, int from, int to)
+{
+   const int pw = video_blit_width, ph = video_blit_height;
+   const int top = std::max(video_blit_y + std::max((first - VIDEO_ROW_REACH) * ph / VIDEO_FRAME_H, 0), 0);
+   const int bottom = std::min(
+      video_blit_y + std::min(((last + 1 + VIDEO_ROW_REACH) * ph + VIDEO_FRAME_H - 1) / VIDEO_FRAME_H, ph),
+      video_screen_buffer->h);
+   const int left = std::max(video_blit_x + std::max((from - VIDEO_COLUMN_REACH) * pw / VIDEO_FRAME_W, 0), 0);
+   const int right = std::min(
+      video_blit_x + std::min(((to + VIDEO_COLUMN_REACH) * pw + VIDEO_FRAME_W - 1) / VIDEO_FRAME_W, pw),
+      video_screen_buffer->w);
+   return {left, top, right - left, bottom - top};
+}
+
+// The parts of the picture drawn from changed parts of the frame: one for
+// each run of changed rows, as wide as the run's changes; parts that meet
+// are joined, and one that would not fit in the list joins the last one.
+static int video_picture_parts(const video_span changed[VIDEO_FRAME_H], video_rect *parts)
+{
+   int count = 0;
+   for (int y = 0; y < VIDEO_FRAME_H; y++) {
+      if (changed[y].from >= changed[y].to)
+         continue;
+      int last = y, from = changed[y].from, to = changed[y].to;
+      while (last + 1 < VIDEO_FRAME_H && changed[last + 1].from < changed[last + 1].to) {
+         last++;
+         from = std::min(from, changed[last].from);
+         to = std::max(to, changed[last].to);
+      }
+      video_rect part = video_picture_part(y, last, from, to);
+      y = last;
+      if (part.w <= 0 || part.h <= 0)
+         continue;
+      video_rect *previous = count > 0 ? &parts[count - 1] : nullptr;
+      if (previous && (part.y <= previous->y + previous->h || count == VIDEO_PRESENT_BANDS)) {
+         const int left = std::min(previous->x, part.x), top = previous->y;
+         const int right = std::max(previous->x + previous->w, part.x + part.w);
+         const int bottom = std::max(previous->y + previous->h, part.y + part.h);
+         *previous = {left, top, right - left, bottom - top};
+      } else {
+         parts[count++] = part;
+      }
+   }
+   return count;
+}
+
 // The rectangles of the screen buffer this frame may have changed.
-static int video_changed_rects(video_rect rects[VIDEO_PRESENT_RECTS], int messages_top)
+static int video_changed_rects(video_rect rects[VIDEO_PRESENT_RECTS], const video_span changed[VIDEO_FRAME_H],
+                               int messages_top)
 {
    const int w = video_screen_buffer->w, h = video_screen_buffer->h;
    int count = 0;
@@ -200,7 +318,7 @@ static int video_changed_rects(video_rect rects[VIDEO_PRESENT_RECTS], int messag
       const int left = video_blit_x > 0 ? video_blit_x : 0;
       rects[count++] = {left, 0, w - left, h};
    } else {
-      rects[count++] = {video_blit_x, video_blit_y, video_blit_width, video_blit_height};
+      count = video_picture_parts(changed, rects);
    }
    rects[count++] = {0, h - video_status_buffer->h, video_status_buffer->w, video_status_buffer->h};
    const int top = messages_top < video_erased_messages_top ? messages_top : video_erased_messages_top;
@@ -215,9 +333,10 @@ static void video_copy_rects(BITMAP *from, BITMAP *to, const video_rect *rects, 
       blit(from, to, rects[i].x, rects[i].y, rects[i].x, rects[i].y, rects[i].w, rects[i].h);
 }
 
-// messages_top: where the message history was drawn this frame, or the
-// buffer's height when it was not.
-static void video_present(BITMAP *target, int messages_top)
+// changed: what changed in each row of the frame; messages_top: where the
+// message history was drawn this frame, or the buffer's height when it was
+// not.
+static void video_present(BITMAP *target, const video_span changed[VIDEO_FRAME_H], int messages_top)
 {
    BITMAP *buffer = video_screen_buffer;
    video_rect rects[VIDEO_PRESENT_RECTS];
@@ -228,7 +347,7 @@ static void video_present(BITMAP *target, int messages_top)
       rects[0] = {0, 0, buffer->w, buffer->h};
       count = 1;
    } else {
-      count = video_changed_rects(rects, messages_top);
+      count = video_changed_rects(rects, changed, messages_top);
    }
    video_presented_target = target;
    video_presented_with_gui = gui_active;
@@ -265,6 +384,8 @@ void video_blit(BITMAP *target)
       masked_blit((BITMAP *)datafile[GUN_SPRITE].dat, video_buffer, 0, 0, gun_x, gun_y, 16, 16);
    }
 
+   video_span changed[VIDEO_FRAME_H];
+   video_changed_frame(video_buffer, changed);
    video_current_blitter->blit(video_buffer, video_screen_buffer, video_blit_x, video_blit_y);
 
    if (crosshair)
@@ -282,7 +403,7 @@ void video_blit(BITMAP *target)
       messages_top = video_message_area_top(w, h);
    }
 
-   video_present(target, messages_top);
+   video_present(target, changed, messages_top);
 
    video_erased_messages_top = h;
    if ((video_message_time_now() > 0 || video_chat_open()) && !gui_active) {

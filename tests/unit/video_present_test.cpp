@@ -325,3 +325,45 @@ TEST(VideoPresent, ChatLineDrawsItsBoxEvenWithoutMessageTime)
    input_mode &= ~INPUT_MODE_CHAT;
    chat_text[0] = 0;
 }
+
+// Presenting copies only what changed: after any small change of the frame
+// the target still shows exactly what the screen buffer holds, for every
+// blitter (whose picture rows and columns reach their neighbours) and at
+// the depths with and without a palette. The status corner, cleared after
+// each frame, is left out of the comparison.
+class VideoPresentChanges : public testing::TestWithParam<int> {};
+
+TEST_P(VideoPresentChanges, TargetFollowsEverySmallChange)
+{
+   const int id = GetParam();
+   for (int depth : {8, 16, 32}) {
+      SCOPED_TRACE(depth);
+      VideoScreen screen(depth, 1100, 1000, id);
+      ASSERT_TRUE(screen.ok);
+      Target target(1100, 1000);
+      rom_is_loaded = 1;
+      video_test_pattern(video_buffer);
+      video_blit(target.bitmap);
+      unsigned seed = 12345u + (unsigned)id;
+      for (int change = 0; change < 40; change++) {
+         seed = seed * 1103515245u + 12345u;
+         const int x = change < 4 ? (change & 1) * 255 : (int)(seed >> 8) % 256;
+         const int y = change < 4 ? (change >> 1) * 239 : (int)(seed >> 16) % 240;
+         const int run = 1 + (int)(seed >> 4) % 3;
+         for (int i = 0; i < run && x + i < 256; i++)
+            putpixel(video_buffer, x + i, y, 1 + (int)(seed >> 12) % 64);
+         video_blit(target.bitmap);
+         int wrong = 0;
+         for (int ty = 0; ty < 1000; ty++)
+            for (int tx = 0; tx < 1100; tx++)
+               if (!(tx < 72 && ty >= 1000 - 128))
+                  wrong += getpixel(target.bitmap, tx, ty) != getpixel(video_screen_buffer, tx, ty);
+         ASSERT_EQ(wrong, 0) << "after a change at " << x << "," << y;
+      }
+   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blitters, VideoPresentChanges, testing::Range(0, (int)BLITTER_COUNT),
+                         [](const testing::TestParamInfo<int> &info) {
+                            return video_test_blitter_name(info.param);
+                         });
