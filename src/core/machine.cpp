@@ -113,20 +113,20 @@ void machine_set_host(const machine_host *host)
 
 // ---------------------------------------------------------------- timers
 
-// Ticks the frame timer has posted since it was last started, and when and
-// at what period it was started: the passive wait sleeps until the next one
-// is due.
-static std::atomic<long long> machine_ticks_posted{0};
-static long long machine_frame_timer_started = 0;
+// When the frame timer posted its last tick (or was started), and its
+// period: the passive wait sleeps until the next tick is due.
+static std::atomic<long long> machine_last_tick{0};
 static double machine_frame_period_ms = 0;
 
 void fps_timer(void) { machine_second_elapsed.store(1); }
 END_OF_FUNCTION(fps_timer)
 
+// The count goes up before the time is noted, so that a waiter that finds
+// no tick counted has read the time of the tick before.
 void throttle_timer(void)
 {
    machine_frame_ticks.fetch_add(1);
-   machine_ticks_posted.fetch_add(1);
+   machine_last_tick.store(machine_current_host->milliseconds());
    machine_post_tick();
 }
 END_OF_FUNCTION(throttle_timer)
@@ -147,9 +147,8 @@ int machine_frame_timer_speed(void)
 static int machine_start_frame_timer(void)
 {
    const int speed = machine_frame_timer_speed();
-   machine_ticks_posted.store(0);
-   machine_frame_timer_started = machine_current_host->milliseconds();
    machine_frame_period_ms = speed * 1000.0 / (double)MACHINE_TIMER_CLOCK;
+   machine_last_tick.store(machine_current_host->milliseconds());
    return machine_current_host->start_timer(throttle_timer, speed);
 }
 
@@ -189,27 +188,19 @@ int machine_resume_timing(void)
    return machine_start_timers();
 }
 
-// When the frame timer's tick after the first `posted` ones is due: a
-// millisecond after its time on the timer's schedule, so that a sleep until
-// then ends after it.
-static long long machine_tick_due(long long posted)
-{
-   return machine_frame_timer_started + (long long)((double)(posted + 1) * machine_frame_period_ms) + 1;
-}
-
 // Waits for a frame tick, the way `cpu_usage` asks: blocking until the timer
-// posts it (normal), sleeping until it is due and then a millisecond at a
-// time (passive), or testing without pause (any other value). Gives up after
-// MACHINE_TICK_WAIT_LIMIT_MS so that a timer that never fires cannot hang
-// the program.
+// posts it (normal), sleeping until it is due (a millisecond after a period
+// from the last one) and then a millisecond at a time (passive), or testing
+// without pause (any other value). Gives up after MACHINE_TICK_WAIT_LIMIT_MS
+// so that a timer that never fires cannot hang the program.
 static void machine_wait_for_tick(int usage)
 {
    const machine_host *host = machine_current_host;
    const long long limit = host->milliseconds() + MACHINE_TICK_WAIT_LIMIT_MS;
    for (;;) {
-      // The count is read before the test, so that a tick arriving after
-      // the test is the one the sleep waits for.
-      const long long posted = machine_ticks_posted.load();
+      // Read before the test: a tick arriving after the test is then the
+      // one the sleep waits for.
+      const long long last_tick = machine_last_tick.load();
       if (machine_frame_ticks.load() != 0)
          return;
       const long long now = host->milliseconds();
@@ -218,7 +209,7 @@ static void machine_wait_for_tick(int usage)
       if (usage == MACHINE_CPU_USAGE_NORMAL) {
          host->wait_for_tick(limit);
       } else if (usage == MACHINE_CPU_USAGE_PASSIVE) {
-         const long long due = std::min(machine_tick_due(posted), limit);
+         const long long due = std::min(last_tick + (long long)machine_frame_period_ms + 2, limit);
          host->rest(due > now ? (unsigned)(due - now) : 1u);
       }
    }

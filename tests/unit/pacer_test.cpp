@@ -29,6 +29,10 @@ struct virtual_clock {
    int wakes = 0, yields = 0;
    long frame_timer_speed = 0;
 
+   // A callback that reads the clock sees the time of its tick.
+   bool firing = false;
+   long long firing_us = 0;
+
    void advance_us(long long us)
    {
       now_us += us;
@@ -36,7 +40,10 @@ struct virtual_clock {
          return;
       for (auto &timer : timers)
          while (timer.next_us <= now_us) {
+            firing = true;
+            firing_us = timer.next_us;
             timer.callback();
+            firing = false;
             timer.next_us += timer.period_us;
          }
    }
@@ -87,6 +94,8 @@ int clock_fast_forward(void) { return clock_now.fast_forward; }
 
 long long clock_milliseconds(void)
 {
+   if (clock_now.firing)
+      return clock_now.firing_us / 1000;
    clock_now.advance_us(50);
    return clock_now.now_us / 1000;
 }
