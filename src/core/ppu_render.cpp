@@ -114,10 +114,27 @@ static void ppu_draw_background_edge(uint8_t *row, uint8_t *priority, const uint
    }
 }
 
+// The slot tables the background pass reads, copied where the stores into
+// the frame buffer cannot reach them; read again after a board's latch
+// switched banks.
+struct ppu_background_slots {
+   const uint8_t *names[PPU_NAME_TABLE_SLOT_COUNT];
+   const uint8_t *rows[PPU_PATTERN_SLOT_COUNT];
+   const uint8_t *opacity[PPU_PATTERN_SLOT_COUNT];
+   void load()
+   {
+      std::memcpy(names, ppu_name_table_read, sizeof names);
+      std::memcpy(rows, ppu_background_rows, sizeof rows);
+      std::memcpy(opacity, ppu_background_opacity, sizeof opacity);
+   }
+};
+
 template <bool Layer> static void ppu_background_tiles(uint8_t *row, const ppu_line_colors &line_colors)
 {
    // A copy of its own, which the stores into the row cannot reach.
    const ppu_line_colors colors = line_colors;
+   ppu_background_slots slots;
+   slots.load();
    uint8_t *const priority = ppu_priority_line;
    const int coarse_x = ppu_address & 0x1F;
    const int coarse_y = (ppu_address >> 5) & 0x1F;
@@ -130,12 +147,12 @@ template <bool Layer> static void ppu_background_tiles(uint8_t *row, const ppu_l
    int attribute_index = (coarse_y / 4) * 8 + coarse_x / 4;
    int attribute = 0;
    if (coarse_x & 3)
-      attribute = ppu_name_table_read[slot][0x3C0 + attribute_index] >> ((coarse_x & 2) + 2 * (coarse_y & 2));
+      attribute = slots.names[slot][0x3C0 + attribute_index] >> ((coarse_x & 2) + 2 * (coarse_y & 2));
 
    const int clip = !(ppu_mask & PPU_MASK_BACKGROUND_LEFT);
    int x = 0;
    for (int k = 0; k <= 32; k++) {
-      const uint8_t *name_table = ppu_name_table_read[slot];
+      const uint8_t *name_table = slots.names[slot];
       if ((position & 3) == 0) {
          attribute = name_table[0x3C0 + attribute_index];
          if (coarse_y & 2)
@@ -145,12 +162,14 @@ template <bool Layer> static void ppu_background_tiles(uint8_t *row, const ppu_l
 
       const int tile = name_table[position];
       const int address = tile * 16 + pattern_base;
-      if (latch && (tile == 0xFD || tile == 0xFE))
+      if (latch && (tile == 0xFD || tile == 0xFE)) {
          latch(address);
+         slots.load();
+      }
 
       const int pattern_slot = address >> 10;
       const int row_index = (address & 0x3FF) / 2 + fine_y;
-      const uint8_t opacity = ppu_background_opacity[pattern_slot][row_index];
+      const uint8_t opacity = slots.opacity[pattern_slot][row_index];
 
       // The first tile starts at its fine-x pixel; with the left 8 pixels
       // clipped it is dropped and the second tile starts at x = 8 instead.
@@ -169,7 +188,7 @@ template <bool Layer> static void ppu_background_tiles(uint8_t *row, const ppu_l
          x += 8;
       }
       if (draw && opacity) {
-         const uint64_t pixels = ppu_load_row(ppu_background_rows[pattern_slot] + row_index * 8) >> (8 * first);
+         const uint64_t pixels = ppu_load_row(slots.rows[pattern_slot] + row_index * 8) >> (8 * first);
          if (k < 32)
             ppu_draw_background_row<Layer>(row + at, priority + at, colors.value, pixels, 8 - first, mask);
          else
