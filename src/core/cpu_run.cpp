@@ -64,11 +64,30 @@ namespace {
 // loop stops; the dot counter goes back before every handler call and is
 // reloaded after it, since a handler may advance it (the sprite DMA does).
 struct cpu_core {
+   // The registers and flags, every byte as the record keeps it.
+   struct snapshot {
+      uint64_t bytes;
+      uint16_t more;
+      bool operator==(const snapshot &o) const { return bytes == o.bytes && more == o.more; }
+   };
+
    cpu_context *context;
    uint16_t pc;
    uint32_t counter;
    uint8_t a, x, y, s;
    uint8_t n, v, d, i, z, c;
+
+   // A waiting loop: one pass from `loop_start` back to it that stored
+   // nothing and reached no handler, and after which the registers and
+   // flags are what they were, changes nothing, so every further pass takes
+   // the same time and leaves everything as it is until the run ends (only
+   // the processor itself changes memory while it runs). Such passes are
+   // not made one by one: the counter moves on by whole passes.
+   uint16_t loop_start = 0;
+   bool loop_watched = false;
+   bool loop_untouched = false;
+   uint32_t loop_counter = 0;
+   snapshot loop_registers = {0, 0};
 
    explicit cpu_core(cpu_context *record) : context(record) { load(); }
 
@@ -121,6 +140,7 @@ struct cpu_core {
       const unsigned page = address >> 11;
       if (const uint8_t *pointer = cpu_read_pages[page])
          return static_cast<uint8_t>(pointer[address] + cpu_patch_delta[address]);
+      loop_untouched = false;
       context->cycle_counter = counter;
       uint8_t value = static_cast<uint8_t>(cpu_read_handlers[page](address));
       counter = context->cycle_counter;
@@ -129,6 +149,7 @@ struct cpu_core {
 
    CPU_INLINE void write(uint16_t address, uint8_t value)
    {
+      loop_untouched = false;
       const unsigned page = address >> 11;
       if (uint8_t *pointer = cpu_write_pages[page]) {
          pointer[address] = value;
@@ -145,12 +166,23 @@ struct cpu_core {
       const unsigned page = address >> 11;
       if (cpu_read_pages[page])
          return;
+      loop_untouched = false;
       context->cycle_counter = counter;
       cpu_read_handlers[page](address);
       counter = context->cycle_counter;
    }
 
-   CPU_INLINE void push(uint8_t value) { cpu_memory[0x100 + s--] = value; }
+   CPU_INLINE void push(uint8_t value)
+   {
+      loop_untouched = false;
+      cpu_memory[0x100 + s--] = value;
+   }
+
+   CPU_INLINE void store_zp(uint8_t address, uint8_t value)
+   {
+      loop_untouched = false;
+      cpu_memory[address] = value;
+   }
    CPU_INLINE uint8_t pull() { return cpu_memory[0x100 + ++s]; }
 
    CPU_INLINE uint8_t flags(bool break_flag) const { return cpu_flags_to_p({n, v, d, i, z, c}, break_flag); }
@@ -302,6 +334,7 @@ struct cpu_core {
 
    CPU_INLINE void branch(bool taken)
    {
+      const uint16_t branch_at = pc;
       const int8_t offset = static_cast<int8_t>(operand());
       pc = static_cast<uint16_t>(pc + 2);
       if (!taken)
@@ -313,6 +346,33 @@ struct cpu_core {
          counter += 3;
       }
       pc = target;
+      if (target <= branch_at)
+         loop_back(target);
+   }
+
+   CPU_INLINE snapshot registers() const
+   {
+      return {(uint64_t)a | (uint64_t)x << 8 | (uint64_t)y << 16 | (uint64_t)s << 24 | (uint64_t)n << 32 |
+                 (uint64_t)v << 40 | (uint64_t)d << 48 | (uint64_t)i << 56,
+              static_cast<uint16_t>(z | c << 8)};
+   }
+
+   // A jump or taken branch back to `target`, with the counter at the start
+   // of the instruction there.
+   CPU_INLINE void loop_back(uint16_t target)
+   {
+      const snapshot now = registers();
+      if (loop_watched && loop_untouched && loop_start == target && loop_registers == now) {
+         const uint32_t pass = counter - loop_counter;
+         const int32_t left = static_cast<int32_t>(context->cycle_target - counter);
+         if (left > static_cast<int32_t>(pass))
+            counter += (static_cast<uint32_t>(left) - 1) / pass * pass;
+      }
+      loop_watched = true;
+      loop_untouched = true;
+      loop_start = target;
+      loop_counter = counter;
+      loop_registers = now;
    }
 
    CPU_INLINE void run();
@@ -334,6 +394,7 @@ struct cpu_core {
    do {                                                                        \
       uint8_t &rmw_byte = cpu_memory[zp_address(index)];                       \
       rmw_byte = operation(rmw_byte);                                          \
+      loop_untouched = false;                                                  \
       pc = static_cast<uint16_t>(pc + 2);                                      \
    } while (0)
 
@@ -387,20 +448,20 @@ CPU_INLINE void cpu_core::run()
 
          // STA
          case 0x81: write(indirect_x(), a); pc += 2; break;
-         case 0x85: cpu_memory[zp_address(0)] = a; pc += 2; break;
+         case 0x85: store_zp(zp_address(0), a); pc += 2; break;
          case 0x8D: write(operand16(), a); pc += 3; break;
          case 0x91: write(address_indexed_write(indirect_y_base(), y), a); pc += 2; break;
-         case 0x95: cpu_memory[zp_address(x)] = a; pc += 2; break;
+         case 0x95: store_zp(zp_address(x), a); pc += 2; break;
          case 0x99: write(address_indexed_write(operand16(), y), a); pc += 3; break;
          case 0x9D: write(address_indexed_write(operand16(), x), a); pc += 3; break;
 
          // STX, STY
-         case 0x86: cpu_memory[zp_address(0)] = x; pc += 2; break;
+         case 0x86: store_zp(zp_address(0), x); pc += 2; break;
          case 0x8E: write(operand16(), x); pc += 3; break;
-         case 0x96: cpu_memory[zp_address(y)] = x; pc += 2; break;
-         case 0x84: cpu_memory[zp_address(0)] = y; pc += 2; break;
+         case 0x96: store_zp(zp_address(y), x); pc += 2; break;
+         case 0x84: store_zp(zp_address(0), y); pc += 2; break;
          case 0x8C: write(operand16(), y); pc += 3; break;
-         case 0x94: cpu_memory[zp_address(x)] = y; pc += 2; break;
+         case 0x94: store_zp(zp_address(x), y); pc += 2; break;
 
          // LDX, LDY
          case 0xA2: x = operand(); set_nz(x); pc += 2; break;
@@ -479,7 +540,14 @@ CPU_INLINE void cpu_core::run()
          case 0xF0: branch(z == 0); break;
 
          // Jumps, subroutines, interrupts
-         case 0x4C: pc = operand16(); break;
+         case 0x4C: {
+            const uint16_t target = operand16();
+            const bool back = target <= pc;
+            pc = target;
+            if (back)
+               loop_back(target);
+            break;
+         }
          case 0x6C: {
             const uint16_t pointer = operand16();
             const uint8_t low = read(pointer);
@@ -533,6 +601,7 @@ CPU_INLINE void cpu_core::run()
             uint8_t &byte = cpu_memory[zp_address(0)];
             c = byte & 0x80;
             byte = static_cast<uint8_t>(byte << 1);
+            loop_untouched = false;
             a |= byte;
             set_nz(a);
             pc += 2;
@@ -581,6 +650,7 @@ CPU_INLINE void cpu_core::run()
       if (context->irq_lines && !context->halted && !context->i_flag)
          cpu_interrupt(context, CPU_INTERRUPT_IRQ);
       load();
+      loop_watched = false;
    }
 }
 

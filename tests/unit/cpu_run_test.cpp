@@ -478,3 +478,123 @@ TEST_F(CpuRun, TimeAHandlerAddsIsKeptAndEndsTheBudget)
 }
 
 } // namespace
+
+// Waiting loops: a long run ends exactly where the same instructions run one
+// at a time end (registers, flags, counter, memory and every handler
+// access), whether the loop only reads memory (and may be passed over whole
+// passes at a time) or changes something on the way.
+namespace {
+
+struct loop_case {
+   const char *name;
+   uint16_t at;
+   std::vector<uint8_t> code;
+   bool patch; // a patch armed on the code's page
+};
+
+struct loop_result {
+   cpu_context record;
+   std::vector<uint8_t> ram;
+   std::vector<cpu_access> trace;
+};
+
+class WaitingLoops : public CpuMachine, public testing::WithParamInterface<loop_case> {
+protected:
+   void load(const loop_case &c)
+   {
+      SetUp();
+      for (size_t i = 0; i < c.code.size(); i++)
+         poke(static_cast<uint16_t>(c.at + i), {c.code[i]});
+      cpu_memory[0x10] = 0;
+      cpu_memory[0x11] = 3;
+      cpu_test_handler_bytes[0x2002] = 0x00;
+      if (c.patch) {
+         poke(0x9000, {0x00});
+         cpu_patch &p = cpu_patches[cpu_patch_count++];
+         p = cpu_patch();
+         p.address = 0x9000;
+         p.value = 0x01;
+         p.match_value = 0x00;
+         p.enabled = 1;
+         ASSERT_TRUE(cpu_patch_arm(0));
+      }
+      at(c.at);
+      cpu_state.x = 40;
+      cpu_state.cycle_counter = 0;
+      cpu_state.cycle_target = 0;
+      cpu_trace.clear();
+   }
+
+   static loop_result result()
+   {
+      loop_result r{cpu_state, std::vector<uint8_t>(cpu_memory, cpu_memory + 0x800), cpu_trace};
+      return r;
+   }
+};
+
+void expect_same(const loop_result &one_by_one, const loop_result &long_run)
+{
+   const cpu_context &a = one_by_one.record, &b = long_run.record;
+   EXPECT_EQ(a.pc, b.pc);
+   EXPECT_EQ(a.cycle_counter, b.cycle_counter);
+   EXPECT_EQ(a.a, b.a);
+   EXPECT_EQ(a.x, b.x);
+   EXPECT_EQ(a.y, b.y);
+   EXPECT_EQ(a.s, b.s);
+   EXPECT_EQ(a.n_value, b.n_value);
+   EXPECT_EQ(a.z_value, b.z_value);
+   EXPECT_EQ(a.c_flag, b.c_flag);
+   EXPECT_EQ(a.v_flag, b.v_flag);
+   EXPECT_EQ(a.i_flag, b.i_flag);
+   EXPECT_TRUE(one_by_one.ram == long_run.ram);
+   EXPECT_EQ(one_by_one.trace.size(), long_run.trace.size());
+   EXPECT_TRUE(one_by_one.trace == long_run.trace);
+}
+
+TEST_P(WaitingLoops, LongRunEndsWhereSingleStepsEnd)
+{
+   const loop_case &c = GetParam();
+   for (int budget : {7, 21, 64, 85, 256, 341, 5000}) {
+      SCOPED_TRACE(budget);
+      load(c);
+      while (static_cast<int32_t>(static_cast<uint32_t>(budget) - cpu_state.cycle_counter) > 0) {
+         cpu_state.cycle_target = cpu_state.cycle_counter + 1;
+         cpu_run(&cpu_state);
+      }
+      const loop_result one_by_one = result();
+
+      load(c);
+      cpu_state.cycle_target = static_cast<uint32_t>(budget);
+      cpu_run(&cpu_state);
+      const loop_result long_run = result();
+      expect_same(one_by_one, long_run);
+   }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Loops, WaitingLoops,
+   testing::Values(
+      // LDA $10; BEQ back: waits on the zero page.
+      loop_case{"zero_page_wait", 0x8000, {0xA5, 0x10, 0xF0, 0xFC}, false},
+      // CMP $11; BNE back with A = 0: the flags come out the same each pass.
+      loop_case{"compare_wait", 0x8000, {0xC5, 0x11, 0xD0, 0xFC}, false},
+      // JMP to itself.
+      loop_case{"jump_to_itself", 0x8000, {0x4C, 0x00, 0x80}, false},
+      // LDA $0211; BEQ back, the branch crossing into the page before.
+      loop_case{"branch_across_a_page", 0x80FD, {0xAD, 0x11, 0x02, 0xF0, 0xFB}, false},
+      // LDA $2002; BPL back: every read reaches the handler.
+      loop_case{"handler_wait", 0x8000, {0xAD, 0x02, 0x20, 0x10, 0xFB}, false},
+      // STA $2001; JMP back: the registers stay, but every pass writes to a
+      // handler.
+      loop_case{"handler_store", 0x8000, {0x8D, 0x01, 0x20, 0x4C, 0x00, 0x80}, false},
+      // INC $10; JMP back: a store in every pass.
+      loop_case{"store_each_pass", 0x8000, {0xE6, 0x10, 0x4C, 0x00, 0x80}, false},
+      // DEX; BNE back; then JMP to itself: the registers change each pass.
+      loop_case{"count_down", 0x8000, {0xCA, 0xD0, 0xFD, 0x4C, 0x03, 0x80}, false},
+      // PHA; PLA; JMP back: the stack is written.
+      loop_case{"stack_each_pass", 0x8000, {0x48, 0x68, 0x4C, 0x00, 0x80}, false},
+      // LDA $9000 (patched to 1); BNE back: a read through the patch deltas.
+      loop_case{"patched_read", 0x8000, {0xAD, 0x00, 0x90, 0xD0, 0xFB}, true}),
+   [](const testing::TestParamInfo<loop_case> &info) { return std::string(info.param.name); });
+
+} // namespace
