@@ -170,8 +170,8 @@ static void video_draw_messages(BITMAP *dest)
 // ---------------------------------------------------------------- presenting
 
 // What reaches the target is only what may have changed in the screen
-// buffer since the last frame was presented there: the rows of the picture
-// that come from rows of the frame that changed, the scanlines, the status
+// buffer since the last frame was presented there: the parts of the picture
+// drawn from parts of the frame that changed, the scanlines, the status
 // corner (cleared after every frame) and the message area, drawn this frame
 // or erased after the last one. The whole picture counts as changed when
 // the blitter, its place or the palette did. The whole buffer goes out
@@ -187,8 +187,8 @@ enum {
    // to be safe.
    VIDEO_ROW_REACH = 2,
    VIDEO_COLUMN_REACH = 8,
-   VIDEO_PRESENT_BANDS = 24,
-   VIDEO_PRESENT_RECTS = VIDEO_PRESENT_BANDS + 3
+   VIDEO_PRESENT_PARTS = 24,
+   VIDEO_PRESENT_RECTS = VIDEO_PRESENT_PARTS + 3
 };
 
 struct video_rect {
@@ -294,7 +294,7 @@ static int video_picture_parts(const video_span changed[VIDEO_FRAME_H], video_re
       if (part.w <= 0 || part.h <= 0)
          continue;
       video_rect *previous = count > 0 ? &parts[count - 1] : nullptr;
-      if (previous && (part.y <= previous->y + previous->h || count == VIDEO_PRESENT_BANDS)) {
+      if (previous && (part.y <= previous->y + previous->h || count == VIDEO_PRESENT_PARTS)) {
          const int left = std::min(previous->x, part.x), top = previous->y;
          const int right = std::max(previous->x + previous->w, part.x + part.w);
          const int bottom = std::max(previous->y + previous->h, part.y + part.h);
