@@ -99,7 +99,7 @@ window_fps() {
 }
 
 headless_fps() {
-   "$build/bench/bench_frames" "$1" 3000 | sed -n 's/.*: \([0-9.]*\) frames\/s.*/\1/p' |
+   "$build/bench/bench_frames" "$1" 20000 | sed -n 's/.*: \([0-9.]*\) frames\/s.*/\1/p' |
       awk '{ printf "%.0f", $1 }'
 }
 

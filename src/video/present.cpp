@@ -181,14 +181,9 @@ static void video_draw_messages(BITMAP *dest)
 enum {
    VIDEO_FRAME_W = 256,
    VIDEO_FRAME_H = 240,
-   // How far from a changed pixel of the frame the picture may change, in
-   // rows and columns of the frame: the neighbourhood filters look one
-   // pixel away, the composite-video filter up to four columns; twice that
-   // to be safe.
-   VIDEO_ROW_REACH = 2,
-   VIDEO_COLUMN_REACH = 8,
-   VIDEO_PRESENT_PARTS = 24,
-   VIDEO_PRESENT_RECTS = VIDEO_PRESENT_PARTS + 3
+   // One part of the picture for each row of the frame at most, the
+   // scanlines, the status corner and the message area.
+   VIDEO_PRESENT_RECTS = VIDEO_FRAME_H + 3
 };
 
 struct video_rect {
@@ -201,6 +196,15 @@ static bool video_presented_with_gui = false;
 // The top of the message area erased after the last frame, or the buffer's
 // height when nothing was erased.
 static int video_erased_messages_top = 0;
+// Where the picture in the buffer was drawn over after the last frame: all
+// of it (scanlines); the whole width from one row down (the message area's
+// erase); the status corner's columns from one row down (its clear). A row
+// of the buffer's height stands for nowhere.
+static bool video_overdrawn_all = true;
+static int video_overdrawn_top = 0;
+static int video_overdrawn_status_top = 0;
+
+const video_span *video_columns_to_draw = nullptr;
 
 // What the blitter drew from last time.
 static struct {
@@ -215,20 +219,22 @@ static struct {
 
 void video_present_whole_buffer(void) { video_present_everything.store(true); }
 
-// The columns [from, to) of a row of the frame that changed.
-struct video_span {
-   int from, to;
-};
-
-// Where the two rows first and last differ; an empty span when they match.
+// Where the two rows first and last differ, in whole groups of eight
+// pixels; an empty span when they match.
 static video_span video_row_change(const uint8_t *kept, const uint8_t *now)
 {
-   int from = 0, to = VIDEO_FRAME_W;
-   while (from < to && std::memcmp(kept + from, now + from, 8) == 0)
-      from += 8;
-   while (to > from && std::memcmp(kept + to - 8, now + to - 8, 8) == 0)
-      to -= 8;
-   return {from, to};
+   enum { GROUPS = VIDEO_FRAME_W / 8 };
+   if (std::memcmp(kept, now, VIDEO_FRAME_W) == 0)
+      return {0, 0};
+   uint64_t a[GROUPS], b[GROUPS];
+   std::memcpy(a, kept, sizeof a);
+   std::memcpy(b, now, sizeof b);
+   int from = 0, to = GROUPS;
+   while (from < to && a[from] == b[from])
+      from++;
+   while (to > from && a[to - 1] == b[to - 1])
+      to--;
+   return {8 * from, 8 * to};
 }
 
 // Which columns of each row of the frame differ from what the blitter drew
@@ -258,52 +264,73 @@ static void video_changed_frame(BITMAP *frame, video_span changed[VIDEO_FRAME_H]
    }
 }
 
-// The part of the picture drawn from frame rows [first, last] and columns
-// [from, to), widened by the reach and clipped to the buffer.
-static video_rect video_picture_part(int first, int last, int from, int to)
-{
-   const int pw = video_blit_width, ph = video_blit_height;
-   const int top = std::max(video_blit_y + std::max((first - VIDEO_ROW_REACH) * ph / VIDEO_FRAME_H, 0), 0);
-   const int bottom = std::min(
-      video_blit_y + std::min(((last + 1 + VIDEO_ROW_REACH) * ph + VIDEO_FRAME_H - 1) / VIDEO_FRAME_H, ph),
-      video_screen_buffer->h);
-   const int left = std::max(video_blit_x + std::max((from - VIDEO_COLUMN_REACH) * pw / VIDEO_FRAME_W, 0), 0);
-   const int right = std::min(
-      video_blit_x + std::min(((to + VIDEO_COLUMN_REACH) * pw + VIDEO_FRAME_W - 1) / VIDEO_FRAME_W, pw),
-      video_screen_buffer->w);
-   return {left, top, right - left, bottom - top};
-}
-
-// The parts of the picture drawn from changed parts of the frame: one for
-// each run of changed rows, as wide as the run's changes; parts that meet
-// are joined, and one that would not fit in the list joins the last one.
+// The parts of the picture drawn from changed parts of the frame: for each
+// row of the frame, the columns that changed in the rows within the
+// blitter's reach, widened by the reach, as a rectangle of the picture.
 static int video_picture_parts(const video_span changed[VIDEO_FRAME_H], video_rect *parts)
 {
+   const int reach = video_blit_reach;
+   const int pw = video_blit_width, ph = video_blit_height;
+   const int buffer_w = video_screen_buffer->w, buffer_h = video_screen_buffer->h;
    int count = 0;
    for (int y = 0; y < VIDEO_FRAME_H; y++) {
-      if (changed[y].from >= changed[y].to)
+      int from = VIDEO_FRAME_W, to = 0;
+      for (int near = std::max(y - reach, 0); near <= std::min(y + reach, VIDEO_FRAME_H - 1); near++)
+         if (changed[near].from < changed[near].to) {
+            from = std::min(from, changed[near].from - reach);
+            to = std::max(to, changed[near].to + reach);
+         }
+      if (from >= to)
          continue;
-      int last = y, from = changed[y].from, to = changed[y].to;
-      while (last + 1 < VIDEO_FRAME_H && changed[last + 1].from < changed[last + 1].to) {
-         last++;
-         from = std::min(from, changed[last].from);
-         to = std::max(to, changed[last].to);
-      }
-      video_rect part = video_picture_part(y, last, from, to);
-      y = last;
-      if (part.w <= 0 || part.h <= 0)
+      const int left = std::max(video_blit_x + std::max(from, 0) * pw / VIDEO_FRAME_W, 0);
+      const int right =
+         std::min(video_blit_x + (std::min(to, (int)VIDEO_FRAME_W) * pw + VIDEO_FRAME_W - 1) / VIDEO_FRAME_W, buffer_w);
+      const int top = std::max(video_blit_y + y * ph / VIDEO_FRAME_H, 0);
+      const int bottom = std::min(video_blit_y + ((y + 1) * ph + VIDEO_FRAME_H - 1) / VIDEO_FRAME_H, buffer_h);
+      if (left >= right || top >= bottom)
          continue;
+      // A part that goes on below the last one joins it when the rectangle
+      // taking in both is not much larger than the two (fewer, larger copies
+      // cost less than many small ones).
       video_rect *previous = count > 0 ? &parts[count - 1] : nullptr;
-      if (previous && (part.y <= previous->y + previous->h || count == VIDEO_PRESENT_PARTS)) {
-         const int left = std::min(previous->x, part.x), top = previous->y;
-         const int right = std::max(previous->x + previous->w, part.x + part.w);
-         const int bottom = std::max(previous->y + previous->h, part.y + part.h);
-         *previous = {left, top, right - left, bottom - top};
-      } else {
-         parts[count++] = part;
+      if (previous && previous->y + previous->h >= top) {
+         const int joined_left = std::min(previous->x, left);
+         const int joined_right = std::max(previous->x + previous->w, right);
+         const long joined = (long)(joined_right - joined_left) * (bottom - previous->y);
+         const long apart = (long)previous->w * previous->h + (long)(right - left) * (bottom - top);
+         if (joined <= apart + apart / 2) {
+            *previous = {joined_left, previous->y, joined_right - joined_left, bottom - previous->y};
+            continue;
+         }
       }
+      parts[count++] = {left, top, right - left, bottom - top};
    }
    return count;
+}
+
+// What of each row of the frame the blitter draws: what changed, and where
+// something else drew over its picture after the last frame (the span that
+// takes in both); everything after a clear of the buffer or scanlines.
+static void video_choose_columns(const video_span changed[VIDEO_FRAME_H], video_span draw[VIDEO_FRAME_H])
+{
+   const bool all = video_present_everything.load() || video_overdrawn_all;
+   const int ph = video_blit_height, pw = video_blit_width;
+   // The frame columns whose picture the status corner reaches.
+   const int status_columns =
+      pw > 0 ? std::clamp(((video_status_buffer->w - video_blit_x) * VIDEO_FRAME_W + pw - 1) / pw, 0, (int)VIDEO_FRAME_W)
+             : VIDEO_FRAME_W;
+   for (int y = 0; y < VIDEO_FRAME_H; y++) {
+      const int bottom = video_blit_y + ((y + 1) * ph + VIDEO_FRAME_H - 1) / VIDEO_FRAME_H;
+      video_span span = all ? video_span{0, VIDEO_FRAME_W} : changed[y];
+      video_span over = {0, 0};
+      if (bottom > video_overdrawn_top)
+         over = {0, VIDEO_FRAME_W};
+      else if (bottom > video_overdrawn_status_top)
+         over = {0, status_columns};
+      if (over.from < over.to)
+         span = span.from < span.to ? video_span{0, std::max(span.to, over.to)} : over;
+      draw[y] = span;
+   }
 }
 
 // The rectangles of the screen buffer this frame may have changed.
@@ -386,7 +413,11 @@ void video_blit(BITMAP *target)
 
    video_span changed[VIDEO_FRAME_H];
    video_changed_frame(video_buffer, changed);
+   video_span draw[VIDEO_FRAME_H];
+   video_choose_columns(changed, draw);
+   video_columns_to_draw = draw;
    video_current_blitter->blit(video_buffer, video_screen_buffer, video_blit_x, video_blit_y);
+   video_columns_to_draw = nullptr;
 
    if (crosshair)
       blit(video_crosshair_store, video_buffer, 0, 0, gun_x, gun_y, 16, 16);
@@ -411,6 +442,10 @@ void video_blit(BITMAP *target)
       rectfill(video_screen_buffer, 0, video_erased_messages_top, w - 1, h - 1, video_shadow());
    }
    clear_to_color(video_status_buffer, 0);
+
+   video_overdrawn_all = (video_filter_list & VIDEO_FILTER_ALL) != 0;
+   video_overdrawn_top = video_erased_messages_top;
+   video_overdrawn_status_top = video_blit_x < video_status_buffer->w ? h - video_status_buffer->h : h;
 }
 
 // ---------------------------------------------------------------- messages

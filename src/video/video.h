@@ -134,6 +134,16 @@ enum { VIDEO_NOTICE_TIME = 5000 };
 void video_set_message_time(int milliseconds);
 
 void video_blit(BITMAP *target);
+// Columns [from, to) of a row of the frame; empty when from >= to.
+struct video_span {
+   int from, to;
+};
+// While video_blit runs the blitter: for each row of the frame, the columns
+// whose picture the blitter must draw (they changed, or something else drew
+// over their picture); the rest of the picture holds what the blitter drew
+// from the same pixels before. Null when the blitter is run otherwise: it
+// draws the whole frame.
+extern const video_span *video_columns_to_draw;
 // The next video_blit presents the whole screen buffer, not only what the
 // frame changed: for whatever changes the buffer or the target outside the
 // frame's own drawing (a clear, a display switched back in).
@@ -179,15 +189,20 @@ extern const video_blitter *const video_blitters[BLITTER_COUNT];
 extern const char *const video_blitter_names[BLITTER_COUNT];
 extern const video_blitter *video_current_blitter;
 // Where the selected blitter draws its picture in the screen buffer: the
-// top-left corner and the size (the corner may lie outside the buffer).
+// top-left corner and the size (the corner may lie outside the buffer), and
+// how far from a pixel of the frame, in rows and columns of the frame, the
+// picture drawn from it may reach (the neighbourhood filters look at the
+// pixels around).
 extern int video_blit_x;
 extern int video_blit_y;
 extern int video_blit_width;
 extern int video_blit_height;
+extern int video_blit_reach;
 
 // Centres a picture of the given size in dest (each half taken with
-// truncating division) and records where it lies; for the blitters' init.
-void video_place_picture(BITMAP *dest, int width, int height);
+// truncating division) and records where it lies and how far it reaches;
+// for the blitters' init.
+void video_place_picture(BITMAP *dest, int width, int height, int reach);
 void video_set_blitter(int id);
 int video_get_blitter(void);
 // The automatic choice for a screen of the given size.

@@ -12,7 +12,7 @@ enum { SCL_MIN_WIDTH = 512, SCL_MIN_HEIGHT = 480 };
 bool blit_2xscl_init(BITMAP *src, BITMAP *dest)
 {
    blit_require(src, dest, __LINE__, scl_header);
-   video_place_picture(dest, 2 * src->w, 2 * src->h);
+   video_place_picture(dest, 2 * src->w, 2 * src->h, 1);
    return true;
 }
 

@@ -47,13 +47,15 @@ int video_blit_x = 0;
 int video_blit_y = 0;
 int video_blit_width = 0;
 int video_blit_height = 0;
+int video_blit_reach = 0;
 
-void video_place_picture(BITMAP *dest, int width, int height)
+void video_place_picture(BITMAP *dest, int width, int height, int reach)
 {
    video_blit_x = dest->w / 2 - width / 2;
    video_blit_y = dest->h / 2 - height / 2;
    video_blit_width = width;
    video_blit_height = height;
+   video_blit_reach = reach;
 }
 
 int video_automatic_blitter(int width, int height)

@@ -11,14 +11,14 @@ enum { DES_MIN_WIDTH = 256, DES_MIN_HEIGHT = 240, DESII_MIN_WIDTH = 512, DESII_M
 bool blit_des_init(BITMAP *src, BITMAP *dest)
 {
    blit_require(src, dest, __LINE__, des_header);
-   video_place_picture(dest, src->w, src->h);
+   video_place_picture(dest, src->w, src->h, 1);
    return true;
 }
 
 bool blit_desii_init(BITMAP *src, BITMAP *dest)
 {
    blit_require(src, dest, __LINE__, des_header);
-   video_place_picture(dest, 2 * src->w, 2 * src->h);
+   video_place_picture(dest, 2 * src->w, 2 * src->h, 1);
    return true;
 }
 

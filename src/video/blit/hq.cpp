@@ -50,7 +50,7 @@ static bool hq_init(BITMAP *src, BITMAP *dest, int factor)
       return false;
    }
    hq_factor = factor;
-   video_place_picture(dest, factor * src->w, factor * src->h);
+   video_place_picture(dest, factor * src->w, factor * src->h, 1);
    return true;
 }
 

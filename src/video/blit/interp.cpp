@@ -10,14 +10,14 @@ enum { INTERP_2X_MIN_WIDTH = 512, INTERP_2X_MIN_HEIGHT = 480, INTERP_3X_MIN_WIDT
 bool blit_interpolated_2x_init(BITMAP *src, BITMAP *dest)
 {
    blit_require(src, dest, __LINE__, interp_header);
-   video_place_picture(dest, 2 * src->w, 2 * src->h);
+   video_place_picture(dest, 2 * src->w, 2 * src->h, 1);
    return true;
 }
 
 bool blit_interpolated_3x_init(BITMAP *src, BITMAP *dest)
 {
    blit_require(src, dest, __LINE__, interp_header);
-   video_place_picture(dest, 3 * src->w, 3 * src->h);
+   video_place_picture(dest, 3 * src->w, 3 * src->h, 1);
    return true;
 }
 

@@ -43,7 +43,10 @@ bool blit_ntsc_init(BITMAP *src, BITMAP *dest)
       blit_ntsc_exit();
       return false;
    }
-   video_place_picture(dest, NTSC_OUT_WIDTH, 2 * NTSC_OUT_ROWS);
+   // Each output pixel is made from six input pixels around it (two chunks
+   // of three), up to six columns of the frame away; a row blends into the
+   // one below.
+   video_place_picture(dest, NTSC_OUT_WIDTH, 2 * NTSC_OUT_ROWS, 8);
    return true;
 }
 

@@ -15,7 +15,7 @@ static BITMAP *blit_stretch_buffer = nullptr;
 bool blit_normal_init(BITMAP *src, BITMAP *dest)
 {
    blit_require(src, dest, __LINE__, std_header);
-   video_place_picture(dest, src->w, src->h);
+   video_place_picture(dest, src->w, src->h, 0);
    return true;
 }
 
@@ -23,6 +23,21 @@ void blit_normal(BITMAP *src, BITMAP *dest, int x, int y)
 {
    blit_require(src, dest, __LINE__, std_header);
    blit(src, dest, 0, 0, x, y, src->w, src->h);
+}
+
+// Whether the stretch is the exact doubling that blit_stretched_double draws
+// (anything clipped goes through Allegro's general stretch).
+static bool blit_stretched_doubles(BITMAP *src, BITMAP *dest, int x, int y)
+{
+   const int w = 2 * src->w, h = 2 * src->h;
+   if (video_stretch_width != w || video_stretch_height != h)
+      return false;
+   if (!is_memory_bitmap(dest) || bitmap_color_depth(src) != 8 || bitmap_color_depth(dest) != video_color_depth)
+      return false;
+   const int left = dest->clip ? dest->cl : 0, top = dest->clip ? dest->ct : 0;
+   const int right = dest->clip ? dest->cr : dest->w, bottom = dest->clip ? dest->cb : dest->h;
+   return x >= left && y >= top && x >= 0 && y >= 0 && x + w <= right && y + h <= bottom &&
+          x + w <= dest->w && y + h <= dest->h;
 }
 
 bool blit_stretched_init(BITMAP *src, BITMAP *dest)
@@ -37,7 +52,11 @@ bool blit_stretched_init(BITMAP *src, BITMAP *dest)
          return false;
       }
    }
-   video_place_picture(dest, video_stretch_width, video_stretch_height);
+   // Allegro's general stretch may round a pixel's place either way; the
+   // exact doubling draws each pixel in its own 2 x 2 block.
+   video_place_picture(dest, video_stretch_width, video_stretch_height, 1);
+   if (blit_stretched_doubles(src, dest, video_blit_x, video_blit_y))
+      video_blit_reach = 0;
    return true;
 }
 
@@ -61,37 +80,26 @@ template <int Depth> static void blit_put_pair(uint8_t *at, uint32_t c)
 }
 
 // The frame at twice its size: each source pixel converted once, written
-// as two pixels, and the row written again below. The picture lies wholly
-// inside dest, a memory bitmap.
+// as two pixels, and the row written again below; what the presentation
+// does not ask for is left as it is. The picture lies wholly inside dest, a
+// memory bitmap.
 template <int Depth> static void blit_stretched_double(BITMAP *src, BITMAP *dest, int x, int y)
 {
    constexpr int bytes = (Depth + 7) / 8;
    uint32_t colors[256];
    for (int i = 0; i < 256; i++)
       colors[i] = blit_depth<Depth>::entry(i);
-   const size_t row_bytes = (size_t)src->w * 2 * bytes;
+   const video_span *columns = src->w == 256 && src->h == 240 ? video_columns_to_draw : nullptr;
    for (int sy = 0; sy < src->h; sy++) {
+      const int from = columns ? columns[sy].from : 0, to = columns ? columns[sy].to : src->w;
+      if (from >= to)
+         continue;
       const uint8_t *in = src->line[sy];
-      uint8_t *out = dest->line[y + 2 * sy] + (size_t)x * bytes;
-      for (int sx = 0; sx < src->w; sx++)
-         blit_put_pair<Depth>(out + (size_t)sx * 2 * bytes, colors[in[sx]]);
-      std::memcpy(dest->line[y + 2 * sy + 1] + (size_t)x * bytes, out, row_bytes);
+      uint8_t *out = dest->line[y + 2 * sy] + (size_t)(x + 2 * from) * bytes;
+      for (int sx = from; sx < to; sx++)
+         blit_put_pair<Depth>(out + (size_t)(sx - from) * 2 * bytes, colors[in[sx]]);
+      std::memcpy(dest->line[y + 2 * sy + 1] + (size_t)(x + 2 * from) * bytes, out, (size_t)(to - from) * 2 * bytes);
    }
-}
-
-// Whether the stretch is the exact doubling that blit_stretched_double draws
-// (anything clipped goes through Allegro's general stretch).
-static bool blit_stretched_doubles(BITMAP *src, BITMAP *dest, int x, int y)
-{
-   const int w = 2 * src->w, h = 2 * src->h;
-   if (video_stretch_width != w || video_stretch_height != h)
-      return false;
-   if (!is_memory_bitmap(dest) || bitmap_color_depth(src) != 8 || bitmap_color_depth(dest) != video_color_depth)
-      return false;
-   const int left = dest->clip ? dest->cl : 0, top = dest->clip ? dest->ct : 0;
-   const int right = dest->clip ? dest->cr : dest->w, bottom = dest->clip ? dest->cb : dest->h;
-   return x >= left && y >= top && x >= 0 && y >= 0 && x + w <= right && y + h <= bottom &&
-          x + w <= dest->w && y + h <= dest->h;
 }
 
 void blit_stretched(BITMAP *src, BITMAP *dest, int x, int y)
