@@ -222,13 +222,16 @@ static void gui_stop_open_replay(void)
       gui_replay_play_stop();
 }
 
-static int gui_select_replay_slot(int n)
+// Both Select menus: the slot, its check mark and the message.
+static int gui_select_slot(int &slot, int n, const char *message)
 {
-   gui_replay_slot = n;
+   slot = n;
    gui_update_menus();
-   gui_message("Replay slot set to %d.", n);
+   gui_message(message, n);
    return D_O_K;
 }
+
+static int gui_select_replay_slot(int n) { return gui_select_slot(gui_replay_slot, n, "Replay slot set to %d."); }
 
 int gui_replay_select_0(void) { return gui_select_replay_slot(0); }
 int gui_replay_select_1(void) { return gui_select_replay_slot(1); }
@@ -506,10 +509,7 @@ int gui_restore_state(void)
 
 static int gui_select_state_slot(int n)
 {
-   gui_state_slot = n;
-   gui_update_menus();
-   gui_message("Machine state slot set to %d.", n);
-   return D_O_K;
+   return gui_select_slot(gui_state_slot, n, "Machine state slot set to %d.");
 }
 
 int gui_state_select_0(void) { return gui_select_state_slot(0); }
