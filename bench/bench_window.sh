@@ -20,34 +20,11 @@ runs=${3:-3}
 roms=${QELVANE_SHARED_ROMS:-$here/../../shared/roms}
 cartridges=(spritecans-2011/spritecans.nes nes15-1.0.0/nes15-NTSC.nes instr_test-v5/official_only.nes)
 
-for tool in Xvfb xdotool; do
-   command -v "$tool" >/dev/null || { echo "bench_window: $tool is missing" >&2; exit 1; }
-done
 [ -x "$build/qelvane" ] && [ -x "$build/bench/bench_frames" ] ||
    { echo "bench_window: no qelvane and bench/bench_frames in $build" >&2; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/qelvane-bench.XXXXXX")
-xvfb_pid=""
-program_pid=""
-cleanup() {
-   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-   rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "bench_window: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-
-# A stand-in for xmessage, so that a message box cannot block a run.
-mkdir "$work/stub"
-printf '#!/bin/sh\nexit 0\n' >"$work/stub/xmessage"
-chmod +x "$work/stub/xmessage"
-export PATH="$work/stub:$PATH"
+bench_name=bench_window
+. "$here/xserver.sh"
 
 cp "$build/qelvane" "$work/qelvane"
 cat >"$work/settings" <<CFG

@@ -24,6 +24,7 @@
 #include "sound/audio.h"
 #include "sound/papu.h"
 #include "test_support.h"
+#include "video_support.h"
 #include "video/data.h"
 #include "video/video.h"
 
@@ -54,30 +55,6 @@ inline uint32_t golden_crc_bitmap(uint32_t crc, BITMAP *b)
       crc = golden_crc_bytes(crc, b->line[y], row);
    return crc;
 }
-
-// A frame buffer of the PPU's (the 256 x 240 view at (8, 16) of a 272 x 272
-// base) and a memory bitmap standing in for `screen`; the previous ones come
-// back on destruction.
-struct golden_frame {
-   BITMAP *saved_screen = screen, *saved_buffer = video_buffer;
-   BITMAP *base = create_bitmap_ex(8, 272, 272);
-   golden_frame()
-   {
-      clear_to_color(base, 0);
-      screen = create_bitmap_ex(8, 256, 240);
-      video_buffer = create_sub_bitmap(base, 8, 16, 256, 240);
-   }
-   ~golden_frame()
-   {
-      destroy_bitmap(video_buffer);
-      destroy_bitmap(base);
-      destroy_bitmap(screen);
-      video_buffer = saved_buffer;
-      screen = saved_screen;
-   }
-   golden_frame(const golden_frame &) = delete;
-   golden_frame &operator=(const golden_frame &) = delete;
-};
 
 // ---------------------------------------------------------------- the renderer
 
@@ -117,8 +94,8 @@ inline void golden_fill_tile(golden_random &r, int tile)
 // each line and the VRAM address each line leaves.
 inline void golden_ppu_scenes(const golden_sink &sink)
 {
-   golden_frame frame;
-   BITMAP *base = frame.base;
+   test_frame_buffer frame;
+   BITMAP *base = frame.whole();
    for (int f = 0; f < 96; f++) {
       golden_random r((uint32_t)f + 1);
       mmc_chr_latch_hook = nullptr;
@@ -232,8 +209,8 @@ inline void golden_rom_scenes(const golden_sink &sink)
       papu_reset();
       if (machine_init() != 0)
          continue;
-      golden_frame frame;
-      BITMAP *base = frame.base;
+      test_frame_buffer frame;
+      BITMAP *base = frame.whole();
       machine_render_frame = 1;
       uint32_t crc = 0;
       for (int f = 1; f <= c.frames; f++) {
@@ -358,22 +335,11 @@ inline void golden_present_scenes(const golden_sink &sink)
 {
    for (const golden_screen &s : golden_screens)
       for (int depth : golden_depths) {
-         set_color_depth(depth);
-         video_color_depth = depth;
-         video_keep_buffer = 0;
-         video_keep_palette = 0;
-         font = (FONT *)datafile[SMALL_FONT_CLEAN].dat;
-         video_small_font = (FONT *)datafile[SMALL_FONT].dat;
-         if (depth == 8)
-            for (int i = 0; i < 256; i++)
-               palette_color[i] = i;
          video_stretch_width = s.stretch_width;
          video_stretch_height = s.stretch_height;
-         if (video_create_buffers(s.width, s.height) != 0)
+         VideoScreen video(depth, s.width, s.height, s.blitter);
+         if (!video.ok)
             continue;
-         video_brightness = 0;
-         video_set_palette((const RGB *)datafile[MODERN_NTSC_PALETTE].dat);
-         video_set_blitter(s.blitter);
          std::memset(video_message_history, 0, sizeof video_message_history);
          rom_is_loaded = 1;
          BITMAP *target = create_bitmap(s.width, s.height);
@@ -387,21 +353,8 @@ inline void golden_present_scenes(const golden_sink &sink)
          }
 
          destroy_bitmap(target);
-         if (video_current_blitter && video_current_blitter->exit)
-            video_current_blitter->exit();
-         video_current_blitter = nullptr;
-         video_destroy_buffers();
-         gui_active = 0;
-         rom_is_loaded = 0;
          input_mode &= ~INPUT_MODE_CHAT;
          input_enable_zapper = 0;
-         video_edge_clipping = 0;
-         video_filter_list = 0;
-         video_display_status = 0;
-         video_message_time = 0;
-         video_brightness = 0;
-         video_stretch_width = 512;
-         video_stretch_height = 480;
       }
    set_color_depth(8);
 }

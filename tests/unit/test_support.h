@@ -159,6 +159,8 @@ public:
    }
    test_frame_buffer(const test_frame_buffer &) = delete;
    test_frame_buffer &operator=(const test_frame_buffer &) = delete;
+   // The whole bitmap around the frame buffer, margins included.
+   BITMAP *whole(void) const { return base; }
 
 private:
    BITMAP *saved_screen;
