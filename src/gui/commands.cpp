@@ -34,17 +34,6 @@ char gui_replay_labels[GUI_SLOT_COUNT][GUI_TEXT_SIZE];
 
 // ---------------------------------------------------------------- messages and menu items
 
-static void gui_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
-static void gui_error(const char *format, ...)
-{
-   char text[GUI_TEXT_SIZE];
-   va_list args;
-   va_start(args, format);
-   uvszprintf(text, sizeof text, format, args);
-   va_end(args);
-   gui_message_color(gui_current_theme[GUI_COLOR_ERROR].color, "%s", text);
-}
-
 // A menu item by its command, or a submenu item by the variable that holds
 // its submenu.
 struct gui_item {

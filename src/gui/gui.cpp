@@ -106,8 +106,6 @@ unsigned char gui_lock_recent = 0;
 char gui_recent_paths[GUI_RECENT_COUNT][GUI_TEXT_SIZE];
 char gui_recent_labels[GUI_RECENT_COUNT][GUI_TEXT_SIZE];
 
-static int gui_pixel(int role) { return gui_current_theme[role].color; }
-
 static int gui_component(float fraction) { return (int)(fraction * 255.0f); }
 
 void gui_set_theme(const gui_theme *theme)
@@ -398,6 +396,15 @@ void gui_message_color(int color, const char *format, ...)
    gui_format_message(format, args);
    va_end(args);
    gui_show_message(color);
+}
+
+void gui_error(const char *format, ...)
+{
+   va_list args;
+   va_start(args, format);
+   gui_format_message(format, args);
+   va_end(args);
+   gui_show_message(gui_pixel(GUI_COLOR_ERROR));
 }
 
 // ---------------------------------------------------------------- the GUI loop

@@ -50,6 +50,8 @@ extern const gui_theme gui_themes[GUI_THEME_COUNT];
 // (or null), the mouse pointer and the palette whose entries 144 to 255 join
 // the screen palette while the menu interface is open.
 extern gui_theme gui_current_theme;
+// The pixel value of one colour role of the theme in use.
+inline int gui_pixel(int role) { return gui_current_theme[role].color; }
 extern const gui_theme *gui_selected_theme;
 extern int gui_theme_index; // [gui] theme
 extern BITMAP *gui_background_image;
@@ -119,6 +121,8 @@ void gui_enable_cartridge_items(bool enabled);
 // theme's GUI_COLOR_ERROR colour.
 void gui_message(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void gui_message_color(int color, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// A message in the theme's error colour.
+void gui_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // Runs one dialog copy at its stored position; returns the index of the
 // object that closed it (-1 for ESC).

@@ -45,8 +45,6 @@ static bool gui_input_player_chosen(void)
    return false;
 }
 
-static int gui_input_error_color(void) { return gui_current_theme[GUI_COLOR_ERROR].color; }
-
 static bool gui_input_is_escape(int key) { return (key >> 8) == KEY_ESC; }
 
 // Waits for a key, one idle pass at a time, and reads it; false when the
@@ -131,7 +129,7 @@ static void gui_input_map_joystick(int device, int button)
          }
       }
       if (host().keypressed() && gui_input_is_escape(host().readkey())) {
-         gui_message_color(gui_input_error_color(), "Button mapping canceled.");
+         gui_error("Button mapping canceled.");
          return;
       }
       host().present();
@@ -193,7 +191,7 @@ int gui_input_calibrate(DIALOG *button)
       if (!gui_input_wait_key(&key))
          return D_O_K;
       if (gui_input_is_escape(key)) {
-         gui_message_color(gui_input_error_color(), "Joystick calibration cancelled.");
+         gui_error("Joystick calibration cancelled.");
          return D_O_K;
       }
       if (host().calibrate_joystick(stick) != 0) {

@@ -120,8 +120,6 @@ void net_send_chat(const char *text)
 
 // ---------------------------------------------------------------- the NetPlay dialog
 
-static int gui_error_color(void) { return gui_current_theme[GUI_COLOR_ERROR].color; }
-
 // The port as typed: a decimal number, 0 for text that is none (numbers
 // beyond the range of int give its nearest end).
 static int gui_netplay_port(const char *text)
@@ -177,8 +175,7 @@ static int gui_netplay_start(bool client)
 
    const bool opened = client ? net_open_client(gui_netplay_host_text, port) : net_open_server(port);
    if (!opened) {
-      gui_message_color(gui_error_color(),
-                        client ? "Failed to connect to remote host!" : "Failed to open server!");
+      gui_error(client ? "Failed to connect to remote host!" : "Failed to open server!");
       return D_O_K;
    }
    gui_message("NetPlay session opened.");
@@ -229,7 +226,7 @@ int gui_netplay_lobby(void)
 
    DIALOG_PLAYER *player = init_dialog(lobby, -1);
    if (!player) {
-      gui_message_color(gui_error_color(), "Failed to create dialog player!");
+      gui_error("Failed to create dialog player!");
       return D_O_K;
    }
    while (!machine_quit_requested() && update_dialog(player)) {

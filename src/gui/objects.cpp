@@ -16,8 +16,6 @@ static void gui_require_object(const DIALOG *d, int line)
       log_assertion_failed(line, OBJECTS_SOURCE);
 }
 
-static int gui_pixel(int role) { return gui_current_theme[role].color; }
-
 static int gui_text_color(int flags)
 {
    return gui_pixel((flags & D_DISABLED) ? GUI_COLOR_DISABLED : GUI_COLOR_TEXT);
@@ -72,8 +70,7 @@ static void gui_shadowed_text(BITMAP *bmp, const char *text, int x, int y, int c
    gui_textout_ex(bmp, text, x, y, color, -1, FALSE);
 }
 
-// An object drawn again at once, as the dialog player would.
-static void gui_redraw_object(DIALOG *d)
+void gui_redraw_object(DIALOG *d)
 {
    scare_mouse();
    object_message(d, MSG_DRAW, 0);

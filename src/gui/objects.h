@@ -17,6 +17,10 @@
 // A callback takes the object and returns an Allegro result code.
 typedef int (*gui_object_callback)(DIALOG *d);
 
+// Draws one object of the running dialog again at once, the mouse hidden
+// meanwhile.
+void gui_redraw_object(DIALOG *d);
+
 int gui_label_proc(int msg, DIALOG *d, int c);
 int gui_frame_proc(int msg, DIALOG *d, int c);
 int gui_themed_button_proc(int msg, DIALOG *d, int c);

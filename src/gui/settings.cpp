@@ -21,8 +21,6 @@ PALETTE gui_custom_palette;
 
 // ---------------------------------------------------------------- shared steps
 
-static int gui_error_color(void) { return gui_current_theme[GUI_COLOR_ERROR].color; }
-
 static const char *gui_state_text(int on) { return on ? "enabled" : "disabled"; }
 
 // A switch: 1 when it was 0, else 0.
@@ -291,8 +289,7 @@ static void gui_show_recording(bool recording)
 int gui_audio_record_start(void)
 {
    if (papu_start_record() != 0) {
-      gui_message_color(gui_error_color(), "Could not start the audio recording to %s: %s.", papu_record_name,
-                        std::strerror(errno));
+      gui_error("Could not start the audio recording to %s: %s.", papu_record_name, std::strerror(errno));
       return D_O_K;
    }
    gui_show_recording(true);
@@ -398,8 +395,8 @@ static int gui_set_blitter(int id)
    if (chosen == id)
       gui_message("Video blitter set to %s.", gui_blitter_name(id));
    else
-      gui_message_color(gui_error_color(), "Video blitter %s could not be set up; it stays %s.",
-                        gui_blitter_name(id), gui_blitter_name(chosen));
+      gui_error("Video blitter %s could not be set up; it stays %s.", gui_blitter_name(id),
+                gui_blitter_name(chosen));
    return D_O_K;
 }
 
@@ -502,7 +499,7 @@ int gui_video_palette_custom(void)
 {
    PACKFILE *file = pack_fopen(gui_custom_palette_name, "r");
    if (!file) {
-      gui_message_color(gui_error_color(), "Error opening QELVANE.PAL!");
+      gui_error("Error opening QELVANE.PAL!");
       return D_O_K;
    }
    std::memset(gui_custom_palette, 0, sizeof gui_custom_palette);
