@@ -695,6 +695,9 @@ int machine_main(int argc, char *argv[])
       if (rom_load(argv[1], &global_rom) != 0)
          return machine_panic(load_failed);
       rom_is_loaded = 1;
+      // As when a cartridge is opened from the menu; the sound reads the
+      // region when it starts below.
+      machine_apply_region();
    } else if (machine_disable_gui) {
       std::fputs("The GUI is currently disabled in your configuration.\n", stderr);
       std::fputs("You must specify a path to a ROM file to load.\n", stderr);

@@ -142,6 +142,28 @@ e2e_expect_in qelvanew.cfg "open_path = /"$'\n'
 expect_recent "" "" "" "" "" "" "" "" "" ""
 e2e_pass "a cancelled file selector stores its folder; Clear empties the recent list"
 
+# Named on the command line, a cartridge takes the region rule too:
+# automatic finds "(E)", and the PAL setting holds for any name.
+command_line_run() {
+   e2e_default_config "$2"
+   rm -f "$E2E_DIR/$1.sav"
+   e2e_launch "$1.nes"
+   e2e_window >/dev/null
+   e2e_point 600 400
+   sleep 1
+   quit_with_cartridge
+}
+command_line_run "x (E)" ""
+pal=$(passes "x (E)")
+command_line_run "x (e)" ""
+ntsc=$(passes "x (e)")
+command_line_run "x (e)" "[timing]
+machine_region = 2"
+forced=$(passes "x (e)")
+[ $((pal * 10)) -gt $((ntsc * 11)) ] && [ $((forced * 10)) -gt $((ntsc * 11)) ] ||
+   e2e_fail "from the command line: x (E) $pal passes, x (e) $ntsc, x (e) with region PAL $forced"
+e2e_pass "from the command line x (E) runs PAL ($pal), x (e) NTSC ($ntsc), and PAL when the region says so ($forced)"
+
 # MMC5 refuses an image without character ROM, which only shows once the
 # running cartridge is closed: the program ends with exit code 1 through its
 # shut-down, the settings and the running cartridge's battery file written.
