@@ -120,8 +120,7 @@ static void video_draw_messages(BITMAP *dest)
 {
    const int W = dest->w, H = dest->h;
    const int th = text_height(font);
-   const int S = video_history_height(W);
-   const int y0 = H - S - th - 10;
+   const int y0 = video_message_area_top(W, H);
    const int white = video_white(), shadow = video_shadow();
 
    if (video_chat_open()) {
@@ -136,7 +135,7 @@ static void video_draw_messages(BITMAP *dest)
 
    const int space = text_length(font, " ");
    const int light = video_grey(191);
-   int y = H - S - th - 7;
+   int y = y0 + 3;
    for (int slot = 0; slot < VIDEO_MESSAGE_LINES; slot++) {
       char words[VIDEO_MESSAGE_SIZE];
       ustrzcpy(words, sizeof words, video_message_history[slot]);
@@ -339,7 +338,7 @@ static int video_changed_rects(video_rect rects[VIDEO_PRESENT_RECTS], const vide
 {
    const int w = video_screen_buffer->w, h = video_screen_buffer->h;
    int count = 0;
-   if (video_filter_list & (VIDEO_FILTER_SCANLINES_25 | VIDEO_FILTER_SCANLINES_50 | VIDEO_FILTER_SCANLINES_100)) {
+   if (video_filter_list & VIDEO_FILTER_ALL) {
       // The scanlines run from the picture's left edge to the right edge of
       // the buffer on every even row, the picture among them.
       const int left = video_blit_x > 0 ? video_blit_x : 0;
@@ -427,20 +426,19 @@ void video_blit(BITMAP *target)
    if (video_display_status && !gui_active)
       video_draw_status(video_screen_buffer);
 
+   // Decided once a frame: the timer may run out between the drawing and
+   // the erase, which must then still take the history away.
    const int w = video_screen_buffer->w, h = video_screen_buffer->h;
-   int messages_top = h;
-   if ((video_message_time_now() > 0 || video_chat_open()) && !gui_active) {
+   const bool messages = (video_message_time_now() > 0 || video_chat_open()) && !gui_active;
+   const int messages_top = messages ? video_message_area_top(w, h) : h;
+   if (messages)
       video_draw_messages(video_screen_buffer);
-      messages_top = video_message_area_top(w, h);
-   }
 
    video_present(target, changed, messages_top);
 
-   video_erased_messages_top = h;
-   if ((video_message_time_now() > 0 || video_chat_open()) && !gui_active) {
-      video_erased_messages_top = video_message_area_top(w, h);
-      rectfill(video_screen_buffer, 0, video_erased_messages_top, w - 1, h - 1, video_shadow());
-   }
+   video_erased_messages_top = messages_top;
+   if (messages)
+      rectfill(video_screen_buffer, 0, messages_top, w - 1, h - 1, video_shadow());
    clear_to_color(video_status_buffer, 0);
 
    video_overdrawn_all = (video_filter_list & VIDEO_FILTER_ALL) != 0;
