@@ -84,7 +84,6 @@ struct cpu_core {
    // the processor itself changes memory while it runs). Such passes are
    // not made one by one: the counter moves on by whole passes.
    uint16_t loop_start = 0;
-   bool loop_watched = false;
    bool loop_untouched = false;
    uint32_t loop_counter = 0;
    snapshot loop_registers = {0, 0};
@@ -362,13 +361,12 @@ struct cpu_core {
    CPU_INLINE void loop_back(uint16_t target)
    {
       const snapshot now = registers();
-      if (loop_watched && loop_untouched && loop_start == target && loop_registers == now) {
+      if (loop_untouched && loop_start == target && loop_registers == now) {
          const uint32_t pass = counter - loop_counter;
          const int32_t left = static_cast<int32_t>(context->cycle_target - counter);
          if (left > static_cast<int32_t>(pass))
             counter += (static_cast<uint32_t>(left) - 1) / pass * pass;
       }
-      loop_watched = true;
       loop_untouched = true;
       loop_start = target;
       loop_counter = counter;
@@ -650,7 +648,7 @@ CPU_INLINE void cpu_core::run()
       if (context->irq_lines && !context->halted && !context->i_flag)
          cpu_interrupt(context, CPU_INTERRUPT_IRQ);
       load();
-      loop_watched = false;
+      loop_untouched = false;
    }
 }
 

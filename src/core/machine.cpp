@@ -317,12 +317,7 @@ static int machine_clamp_rate(int value, int nominal)
 static void machine_resynchronize(void)
 {
    machine_stop_timers();
-   machine_frame_ticks.store(0);
-   machine_second_elapsed.store(0);
-   machine_render_frame = 1;
-   machine_skip_countdown = 1;
-   machine_rendered_this_second = 0;
-   machine_frames_this_second = 0;
+   machine_reset_pacing();
    machine_start_timers();
    machine_wait_for_tick_busy();
    machine_frame_ticks.store(0);
