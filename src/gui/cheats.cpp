@@ -175,20 +175,28 @@ char *gui_cheat_list(int index, int *count)
    return gui_cheat_list_text[index];
 }
 
-int gui_cheat_select(DIALOG *list)
+// The Enabled box shows whether the selected patch is enabled; false when
+// nothing is selected (the box is left as it is).
+static bool gui_cheat_show_enabled(DIALOG *dialog)
 {
-   if (!list)
-      log_assertion_failed(__LINE__, GUI_SOURCE);
-   DIALOG *dialog = gui_cheat_dialog();
    const int index = gui_cheat_selected(dialog);
    if (index < 0)
-      return D_O_K;
+      return false;
    DIALOG &check = dialog[GUI_CHEAT_ENABLED];
    if (cpu_patches[index].enabled)
       check.flags |= D_SELECTED;
    else
       check.flags &= ~D_SELECTED;
-   host().redraw(&check);
+   return true;
+}
+
+int gui_cheat_select(DIALOG *list)
+{
+   if (!list)
+      log_assertion_failed(__LINE__, GUI_SOURCE);
+   DIALOG *dialog = gui_cheat_dialog();
+   if (gui_cheat_show_enabled(dialog))
+      host().redraw(&dialog[GUI_CHEAT_ENABLED]);
    return D_O_K;
 }
 
@@ -236,8 +244,11 @@ int gui_cheat_remove(DIALOG *button)
    std::memmove(&cpu_patches[index], &cpu_patches[index + 1], (size_t)(last - index) * sizeof(cpu_patch));
    std::memset(&cpu_patches[last], 0, sizeof(cpu_patch));
    cpu_patch_count = last;
+   // The patch that moved up into the selection shows its own state.
    if (cpu_patch_count == 0)
       dialog[GUI_CHEAT_ENABLED].flags &= ~D_SELECTED;
+   else
+      gui_cheat_show_enabled(dialog);
    return D_REDRAW;
 }
 

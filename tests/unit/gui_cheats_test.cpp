@@ -401,6 +401,23 @@ TEST_F(CheatManager, RemoveAsksOnlyForAnActivePatch)
    EXPECT_EQ(cpu_patch_delta[0x8000], 0);
 }
 
+TEST_F(CheatManager, ThePatchMovingIntoTheSelectionShowsItsOwnState)
+{
+   poke(0x8000, {0x00});
+   ASSERT_EQ(add("On", "8000?A9:EA"), D_REDRAW);
+   ASSERT_EQ(add("Off", "8001?A9:EA"), D_REDRAW);
+   list().d1 = 1;
+   set_enabled(false);
+   list().d1 = 0;
+   gui_cheat_select(&list());
+   ASSERT_TRUE(check().flags & D_SELECTED);
+
+   EXPECT_EQ(gui_cheat_remove(button(GUI_CHEAT_REMOVE)), D_REDRAW);
+   ASSERT_EQ(cpu_patch_count, 1);
+   EXPECT_STREQ(cpu_patches[0].title, "Off");
+   EXPECT_FALSE(check().flags & D_SELECTED) << "the box still showed the removed patch";
+}
+
 TEST_F(CheatManager, RemovingTheLastPatchUnticksTheBoxAndAStaleIndexDoesNothing)
 {
    poke(0x8000, {0x00});
