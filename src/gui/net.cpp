@@ -212,8 +212,7 @@ static void gui_lobby_prepare(DIALOG *lobby)
    usetc(gui_lobby_chat_text, 0);
    gui_set_edit(lobby[GUI_LOBBY_CHAT], gui_lobby_chat_text, NET_TEXT_LIMIT);
 
-   if (net_mode != NET_MODE_SERVER)
-      lobby[GUI_LOBBY_LOAD].flags |= D_DISABLED;
+   gui_set_flag(lobby[GUI_LOBBY_LOAD], D_DISABLED, net_mode != NET_MODE_SERVER);
    lobby[GUI_LOBBY_OK].flags |= D_DISABLED;
 }
 

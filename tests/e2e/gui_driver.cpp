@@ -11,8 +11,8 @@
 //                           then "result R mode M", "message TEXT" and
 //                           "netplay host=H port=P nick=N" (each "-" when the
 //                           key is not stored)
-//   gui_driver lobby server|client
-//                           the lobby of a session of that mode, over a
+//   gui_driver lobby server|client...
+//                           the lobby of a session of each mode in turn, over a
 //                           transport that reports "chat LINE" for each line
 //                           sent; then "result R mode M polls N", "load
 //                           disabled D ok disabled D", "players CHECKS" (1 or
@@ -274,7 +274,8 @@ int main(int argc, char *argv[])
    } else if (std::strcmp(argv[1], "netplay") == 0 && argc > 2) {
       run_netplay(argv[2]);
    } else if (std::strcmp(argv[1], "lobby") == 0 && argc > 2) {
-      run_lobby(argv[2]);
+      for (int mode = 2; mode < argc; mode++)
+         run_lobby(argv[mode]);
    } else if (std::strcmp(argv[1], "layout") == 0 && argc > 2 && dialog_named(argv[2])) {
       report_layout(dialog_named(argv[2]));
    } else if (std::strcmp(argv[1], "input") == 0) {

@@ -115,8 +115,8 @@ e2e_expect_in stdout "message NetPlay session closed."
 e2e_pass "a server's lobby: Load enabled, OK disabled, ESC closes the session"
 
 # A client's lobby: Load disabled too; a chat line with per-cent signs is
-# sent as typed after the nick.
-e2e_driver lobby client
+# sent as typed after the nick. A server's lobby after it offers Load again.
+e2e_driver lobby client server
 e2e_point "${CHAT[@]}"
 type_text '50% %s %n'
 e2e_key Return
@@ -124,7 +124,12 @@ e2e_wait_report '^chat '
 e2e_expect_in stdout "chat <bob> 50% %s %n"
 e2e_key Escape
 e2e_wait_report '^message '
-e2e_wait_exit 20
 e2e_expect_in stdout "load disabled 1 ok disabled 1"
 e2e_expect_in stdout "message NetPlay session closed."
-e2e_pass "a client's lobby: Load disabled, chat sent as typed, ESC closes the session"
+sleep 0.5
+e2e_key Escape
+e2e_wait_exit 20
+e2e_expect_rc 0
+[ "$(grep '^load disabled' "$E2E_DIR/stdout" | sed -n 2p)" = "load disabled 0 ok disabled 1" ] ||
+   e2e_fail "the server's lobby after a client's: $(grep '^load disabled' "$E2E_DIR/stdout" | tr '\n' ';')"
+e2e_pass "a client's lobby: Load disabled, chat sent as typed, ESC closes the session; a server's lobby after it offers Load"
