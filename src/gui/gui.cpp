@@ -2,11 +2,13 @@
 // the menu states, the dialog runner and the recent-files list.
 #include "gui/gui.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/config.h"
 #include "core/input.h"
 #include "core/log.h"
 #include "core/machine.h"
@@ -159,13 +161,10 @@ static void gui_recent_key(char *key, size_t size, int n) { std::snprintf(key, s
 
 static void gui_load_recent(void)
 {
-   for (int n = 0; n < GUI_RECENT_COUNT; n++)
-      gui_set_recent_entry(n, "");
    for (int n = 0; n < GUI_RECENT_COUNT; n++) {
       char key[16];
       gui_recent_key(key, sizeof key, n);
-      if (const char *path = get_config_string("gui", key, nullptr))
-         gui_set_recent_entry(n, path);
+      gui_set_recent_entry(n, get_config_string("gui", key, ""));
    }
 }
 
@@ -238,8 +237,8 @@ int gui_init(void)
    menu_set_flag_by_proc(gui_menu_bar, gui_audio_subsystem_openal, GUI_MENU_FLAG_ENABLED, 0);
    menu_set_flag_by_child(gui_menu_bar, gui_netplay_menu, GUI_MENU_FLAG_ENABLED, 0);
 
-   gui_theme_index = get_config_int("gui", "theme", GUI_THEME_DEFAULT);
-   gui_lock_recent = get_config_int("gui", "lock_recent", 0) != 0;
+   gui_theme_index = config_get_choice("gui", "theme", GUI_THEME_DEFAULT, 0, GUI_THEME_COUNT - 1);
+   gui_lock_recent = config_get_flag("gui", "lock_recent", 0);
    gui_load_recent();
 
    gui_active = 1;
@@ -414,6 +413,10 @@ void gui_error(const char *format, ...)
 static int gui_run_player(DIALOG *dialog)
 {
    DIALOG_PLAYER *player = init_dialog(dialog, -1);
+   if (!player) {
+      gui_error("Failed to create dialog player!");
+      return -1;
+   }
    while (!machine_quit_requested() && update_dialog(player))
       gui_present();
    return shutdown_dialog(player);
@@ -460,8 +463,7 @@ int gui_toggle_status(void)
 // the axis and `limit` the screen's.
 static int gui_clamp_position(int position, int size, int limit)
 {
-   const int last = limit - size > 0 ? limit - size : 0;
-   return position < 0 ? 0 : position > last ? last : position;
+   return std::clamp(position, 0, std::max(limit - size, 0));
 }
 
 static void gui_place_dialog(DIALOG *dialog, int x, int y)
@@ -474,7 +476,7 @@ static void gui_place_dialog(DIALOG *dialog, int x, int y)
 // Themed colours for every object up to the terminator.
 void gui_color_dialog(DIALOG *dialog)
 {
-   for (DIALOG *d = dialog; d->proc && d->d1 != GUI_DIALOG_END_MARK; d++) {
+   for (DIALOG *d = dialog; d->proc; d++) {
       d->fg = gui_pixel(GUI_COLOR_TEXT);
       d->bg = gui_bg_color;
    }
