@@ -238,8 +238,7 @@ int gui_replay_select_9(void) { return gui_select_replay_slot(9); }
 static void gui_unload_cartridge(void)
 {
    gui_stop_open_replay();
-   save_write_sram();
-   save_write_patches();
+   cpu_exit();
    rom_free(&global_rom);
    rom_is_loaded = 0;
    gui_update_menus();
@@ -274,6 +273,8 @@ int gui_open_rom(const char *path)
    gui_refresh_replay_titles();
    machine_apply_region();
    gui_restart_audio();
+   // A new cartridge is a power-on: nothing of the last one's sound plays on.
+   papu_reset();
 
    if (machine_init() != 0) {
       // The board refused the image (machine_init said so on the console

@@ -21,6 +21,7 @@
 #include "gui/commands.h"
 #include "gui/settings.h"
 #include "gui_support.h"
+#include "sound/apu.h"
 #include "sound/audio.h"
 #include "sound/papu.h"
 #include "test_support.h"
@@ -213,6 +214,26 @@ TEST_F(GuiCommands, OpeningAnotherClosesTheRunningOneWithItsBattery)
    ASSERT_EQ(open_copy("second.nes"), D_CLOSE);
    EXPECT_STREQ(global_rom.file_name, "second.nes");
    EXPECT_EQ(read_bytes("first.sav").at(0), 2) << "the first cartridge's battery RAM was written at its close";
+}
+
+TEST_F(GuiCommands, OpeningAnotherStartsTheSoundUnitAfresh)
+{
+   REQUIRE_PRESSES();
+   ASSERT_EQ(papu_init(), 0);
+   ASSERT_EQ(open_copy("first.nes"), D_CLOSE);
+   ASSERT_NE(apu_current_context, nullptr);
+   // A tone the first cartridge left playing.
+   apu_apply_register(0x4015, 0x01);
+   apu_apply_register(0x4000, 0x3F);
+   apu_apply_register(0x4002, 0x80);
+   apu_apply_register(0x4003, 0x08);
+   ASSERT_NE(apu_current_context->square_1.length, 0);
+
+   ASSERT_EQ(open_copy("second.nes"), D_CLOSE);
+   EXPECT_EQ(apu_current_context->square_1.length, 0);
+   EXPECT_EQ(apu_current_context->square_1.registers[0], 0);
+   EXPECT_EQ(apu_current_context->status_register, 0);
+   papu_exit();
 }
 
 TEST_F(GuiCommands, AnImageThatDoesNotLoadLeavesTheCartridgeRunning)
