@@ -109,6 +109,21 @@ template <int Depth> class blit_depth {
    const int r_, g_, b_;
 };
 
+// Writes count 0x00RRGGBB colours to a row of the line, from x on; a plain
+// copy where the depth's pixel is the colour itself.
+template <int Depth>
+void blit_put_rgb_row(const blit_depth<Depth> &px, uintptr_t line, int x, const uint32_t *colors, int count)
+{
+   if constexpr (Depth == 32) {
+      if (px.plain_order()) {
+         std::memcpy((uint32_t *)line + x, colors, (size_t)count * sizeof *colors);
+         return;
+      }
+   }
+   for (int j = 0; j < count; j++)
+      px.put(line, x + j, px.color((int)(colors[j] >> 16) & 0xFF, (int)(colors[j] >> 8) & 0xFF, (int)colors[j] & 0xFF));
+}
+
 // Calls draw(std::integral_constant<int, depth>) for the depth in use. Any
 // other depth (which video_init never lets happen) shows the possible-code
 // fault once for the pass and draws nothing.

@@ -77,16 +77,7 @@ template <int Depth> static void hq_write(BITMAP *dest, int x, int y, int width,
    const blit_depth<Depth> px;
    const uint32_t *in = hq_enlarged;
    for (int i = 0; i < height; i++, in += width) {
-      const uintptr_t line = bmp_write_line(dest, y + i);
-      if constexpr (Depth == 32) {
-         if (px.plain_order()) {
-            std::memcpy((uint32_t *)line + x, in, (size_t)width * sizeof *in);
-            bmp_unwrite_line(dest);
-            continue;
-         }
-      }
-      for (int j = 0; j < width; j++)
-         px.put(line, x + j, px.color((int)(in[j] >> 16) & 0xFF, (int)(in[j] >> 8) & 0xFF, (int)in[j] & 0xFF));
+      blit_put_rgb_row(px, bmp_write_line(dest, y + i), x, in, width);
       bmp_unwrite_line(dest);
    }
 }

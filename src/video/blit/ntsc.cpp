@@ -75,26 +75,27 @@ static uint32_t ntsc_mean(uint32_t a, uint32_t b)
    return ((a >> 1) & 0x7F7F7F) + ((b >> 1) & 0x7F7F7F) + (a & b & 0x010101);
 }
 
-template <int Depth>
-static void ntsc_write_row(const blit_depth<Depth> &px, uintptr_t line, int x, const uint32_t *colors, int count)
-{
-   for (int j = 0; j < count; j++)
-      px.put(line, x + j, px.color((int)(colors[j] >> 16), (int)(colors[j] >> 8) & 0xFF, (int)colors[j] & 0xFF));
-}
-
 template <int Depth> static void ntsc_write(BITMAP *dest, int x, int y)
 {
    const blit_depth<Depth> px;
-   uint32_t row[NTSC_OUT_WIDTH], between[NTSC_OUT_WIDTH];
+   // Each engine row is widened once: as the row below it is the next one.
+   uint32_t rows[2][NTSC_OUT_WIDTH], between[NTSC_OUT_WIDTH];
+   for (int j = 0; j < NTSC_OUT_WIDTH; j++)
+      rows[0][j] = ntsc_widen(blit_ntsc_rows[j]);
    for (int i = 0; i < NTSC_OUT_ROWS; i++) {
-      const uint16_t *in = blit_ntsc_rows + i * NTSC_OUT_WIDTH;
-      const uint16_t *next = i + 1 < NTSC_OUT_ROWS ? in + NTSC_OUT_WIDTH : in;
-      for (int j = 0; j < NTSC_OUT_WIDTH; j++) {
-         row[j] = ntsc_widen(in[j]);
-         between[j] = ntsc_mean(row[j], ntsc_widen(next[j]));
+      const uint32_t *row = rows[i & 1];
+      uint32_t *next = rows[(i + 1) & 1];
+      if (i + 1 < NTSC_OUT_ROWS) {
+         const uint16_t *in = blit_ntsc_rows + (i + 1) * NTSC_OUT_WIDTH;
+         for (int j = 0; j < NTSC_OUT_WIDTH; j++)
+            next[j] = ntsc_widen(in[j]);
+      } else {
+         std::memcpy(next, row, sizeof rows[0]);
       }
-      ntsc_write_row(px, bmp_write_line(dest, y + 2 * i), x, row, NTSC_OUT_WIDTH);
-      ntsc_write_row(px, bmp_write_line(dest, y + 2 * i + 1), x, between, NTSC_OUT_WIDTH);
+      for (int j = 0; j < NTSC_OUT_WIDTH; j++)
+         between[j] = ntsc_mean(row[j], next[j]);
+      blit_put_rgb_row(px, bmp_write_line(dest, y + 2 * i), x, row, NTSC_OUT_WIDTH);
+      blit_put_rgb_row(px, bmp_write_line(dest, y + 2 * i + 1), x, between, NTSC_OUT_WIDTH);
       bmp_unwrite_line(dest);
    }
 }
