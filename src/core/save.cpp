@@ -603,8 +603,10 @@ int save_read_sram(void)
    errno = 0;
    FILE *file = std::fopen(name, "rb");
    if (!file) {
+      // Taken before exists(), which may change errno.
+      const int error = save_last_error();
       if (exists(name))
-         save_sram_read_error = save_last_error();
+         save_sram_read_error = error;
       return 0;
    }
    uint8_t buffer[SAVE_SRAM_SIZE];

@@ -448,13 +448,15 @@ static void mmc5_load_state(PACKFILE *file, int)
    std::memcpy(mmc5_registers_52, registers_52, sizeof registers_52);
    mmc5_last_set_b = last_set_b ? 1 : 0;
    mmc5_product_stale = 1;
+   // The memory first: mapping the windows arms the patches on them, which
+   // compare against the bytes there.
+   std::memcpy(mmc5_work_ram, work_ram, (size_t)kept);
+   std::memcpy(mmc5_exram, exram, sizeof exram);
    mmc5_apply_registers();
    mmc5_line_counter = (int)line_counter;
    mmc5_irq_target = (uint8_t)irq_target;
    mmc5_irq_status = (uint8_t)irq_status;
    mmc5_irq_disabled = (uint8_t)irq_disabled;
-   std::memcpy(mmc5_work_ram, work_ram, (size_t)kept);
-   std::memcpy(mmc5_exram, exram, sizeof exram);
 }
 
 const mapper mmc_mmc5_mapper = {

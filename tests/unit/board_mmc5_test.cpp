@@ -346,6 +346,28 @@ TEST_F(Mmc5, StateRoundTrip)
    EXPECT_EQ(peek(0xC007), 21); // RAM bank 0 at $C000
 }
 
+TEST_F(Mmc5, PatchesOnTheWorkRamMatchTheLoadedBytes)
+{
+   write(0x5113, 0);
+   mmc5_work_ram[7] = 21;
+   ASSERT_EQ(peek(0x6007), 21);
+   ASSERT_TRUE(save_board());
+   mmc5_work_ram[7] = 0;
+   cpu_patches[0] = cpu_patch{};
+   cpu_patches[0].address = 0x6007;
+   cpu_patches[0].match_value = 21;
+   cpu_patches[0].value = 0xEE;
+   cpu_patches[0].enabled = 1;
+   cpu_patch_count = 1;
+
+   ASSERT_TRUE(load_board());
+   EXPECT_TRUE(cpu_patches[0].active) << "the patch was matched against the bytes before the load";
+   EXPECT_EQ(peek(0x6007), 0xEE);
+   cpu_patch_disarm(0);
+   cpu_patches[0] = cpu_patch{};
+   cpu_patch_count = 0;
+}
+
 TEST_F(Mmc5, StateWithMoreWorkRamThanTheAreaHoldsIsCutToIt)
 {
    std::string contents(60, '\0');
