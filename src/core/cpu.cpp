@@ -122,7 +122,7 @@ static void cpu_set_window(uint8_t **pointers, handler_type *handlers, unsigned 
    }
 }
 
-static int cpu_patches_in_use(void)
+int cpu_patches_in_use(void)
 {
    if (cpu_patch_count < 0)
       return 0;

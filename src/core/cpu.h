@@ -159,6 +159,8 @@ void cpu_map_work_ram(void);
 void cpu_map_read_window(unsigned base, unsigned size, uint8_t *area, cpu_read_handler handler);
 void cpu_map_write_window(unsigned base, unsigned size, uint8_t *area, cpu_write_handler handler);
 void cpu_patch_rearm(uint16_t page_base);
+// How many records of the patch table are in use (the count, kept in range).
+int cpu_patches_in_use(void);
 // Arms patch `index` when the byte at its address, read through the map
 // without its own delta, equals its match value; true when it is armed.
 bool cpu_patch_arm(int index);

@@ -460,12 +460,6 @@ static int input_finish(int result)
 
 // ---------------------------------------------------------------- the poll
 
-static int input_frame_rate(void)
-{
-   int rate = machine_type == MACHINE_TYPE_PAL ? 50 : 60;
-   return half_speed ? rate / 2 : rate;
-}
-
 static void input_autosave_step(void)
 {
    if (!(input_mode & (INPUT_MODE_LIVE | INPUT_MODE_CHAT)) || (input_mode & INPUT_MODE_RECORD) ||
@@ -475,7 +469,7 @@ static void input_autosave_step(void)
    // At or past the target: a change of interval or speed can leave the
    // counter beyond it. The target is counted wide: the interval comes from
    // the settings file and a long one must not wrap into the past.
-   if (input_autosave_counter >= (long long)input_autosave_interval * input_frame_rate()) {
+   if (input_autosave_counter >= (long long)input_autosave_interval * machine_frame_rate()) {
       input_autosave_active = 1;
       input_current_host->gui_handle_key(KEY_F3 << 8);
       input_autosave_active = 0;
@@ -510,7 +504,7 @@ static bool input_chat_key(int scancode, int character)
       input_mode &= ~INPUT_MODE_CHAT;
       if (!(input_mode & INPUT_MODE_PLAYBACK))
          input_mode |= INPUT_MODE_LIVE;
-      input_pause_frames = input_frame_rate() / 2;
+      input_pause_frames = machine_frame_rate() / 2;
       return true;
    }
 

@@ -30,6 +30,14 @@ extern int machine_first_run;
 extern unsigned char rom_is_loaded;
 extern int machine_type;
 extern unsigned char half_speed;
+
+// Frames a second the region runs (50 for PAL, else 60), halved in slow
+// mode: what the sound stream is sized for and what the input counts by.
+inline int machine_frame_rate(void)
+{
+   const int rate = machine_type == MACHINE_TYPE_PAL ? 50 : 60;
+   return half_speed ? rate / 2 : rate;
+}
 extern int last_scanline;
 extern int current_scanline;
 

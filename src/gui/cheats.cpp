@@ -153,7 +153,7 @@ static void gui_cheat_refuse(const char *message)
 static int gui_cheat_selected(const DIALOG *dialog)
 {
    const int index = dialog[GUI_CHEAT_LIST].d1;
-   const int count = cpu_patch_count < CPU_MAX_PATCHES ? cpu_patch_count : CPU_MAX_PATCHES;
+   const int count = cpu_patches_in_use();
    return index >= 0 && index < count ? index : -1;
 }
 

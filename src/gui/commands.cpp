@@ -407,7 +407,6 @@ static int gui_write_pcx(const char *path, BITMAP *bitmap, const RGB *palette)
    PACKFILE *file = pack_fopen_vtable(&gui_memory_vtable, &bytes);
    if (!file)
       return ENOMEM;
-   errno = 0;
    const int encoded = save_pcx_pf(file, bitmap, palette);
    pack_fclose(file);
    if (encoded != 0)

@@ -84,12 +84,6 @@ void audio_save_settings(void)
       set_config_int("audio", setting.key, *setting.value);
 }
 
-int audio_frame_rate(void)
-{
-   int rate = machine_type == MACHINE_TYPE_PAL ? 50 : 60;
-   return half_speed ? rate / 2 : rate;
-}
-
 int audio_driver_setting(void)
 {
    return get_config_id("sound", "digi_card", DIGI_AUTODETECT);
@@ -117,7 +111,7 @@ int audio_init(void)
    if (!gui_active)
       std::printf("Audio initialized: %s (%d kHz).\n\n", digi_driver->name, audio_sample_rate / 1000);
 
-   int length = audio_sample_rate / audio_frame_rate() * audio_frames_per_buffer;
+   int length = audio_sample_rate / machine_frame_rate() * audio_frames_per_buffer;
    audio_stream = play_audio_stream(length, audio_sample_size, audio_pseudo_stereo != 0,
                                     audio_sample_rate, 255, 128);
    if (!audio_stream)

@@ -44,8 +44,6 @@ extern const int audio_frames_per_buffer;
 // number. audio_exit writes them back through audio_save_settings.
 void audio_load_settings(void);
 void audio_save_settings(void);
-// The frames per second the stream is sized for (region and slow mode).
-int audio_frame_rate(void);
 
 // The digital sound driver that Allegro's own [sound] "digi_card" setting
 // asks for: DIGI_AUTODETECT when it names none.

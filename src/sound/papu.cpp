@@ -126,7 +126,7 @@ int papu_reinit(void)
    int rate = audio_sample_rate;
    if (papu_anti_alias > 0)
       rate = (int)(audio_sample_rate * std::pow(2.0, papu_anti_alias));
-   int frame_rate = audio_frame_rate();
+   int frame_rate = machine_frame_rate();
 
    if (papu_core)
       apu_set_output_params(rate, (float)frame_rate, audio_sample_size);

@@ -245,7 +245,7 @@ TEST(SoundGlue, FrameRateFollowsRegionAndSlowMode)
    machine_type = MACHINE_TYPE_PAL;
    half_speed = 1;
    box.start();
-   EXPECT_EQ(audio_frame_rate(), 25);
+   EXPECT_EQ(machine_frame_rate(), 25);
    EXPECT_EQ(papu_samples_per_frame, 1764);
    machine_type = MACHINE_TYPE_NTSC;
    half_speed = 0;
