@@ -107,7 +107,6 @@ static void exsound_fme7_write_register(apu_fme7_chip *chip, int reg, int value)
          chip->tones[c].mixer = ((value >> c) & 1 ? 0 : 1) + ((value >> (c + 3)) & 1 ? 0 : 2);
    } else if (reg <= 10) {
       chip->tones[reg - 8].volume = value;
-      chip->tones[reg - 8].changed |= 4;
    } else if (reg <= 13) {
       apu_fme7_envelope &envelope = chip->envelope;
       (reg == 11 ? envelope.fine : reg == 12 ? envelope.coarse : envelope.shape) = value;

@@ -14,7 +14,7 @@ struct apu_fme7_tone {
    int fine;              // register 0, 2 or 4
    int coarse;            // register 1, 3 or 5
    int volume;            // register 8, 9 or 10
-   int changed;           // bit 0 fine, bit 1 coarse, bit 2 volume
+   int changed;           // bit 0 fine, bit 1 coarse
    unsigned toggles;      // the square's half periods; only its parity counts
    int mixer;             // bit 0 tone on, bit 1 noise on
 };

@@ -263,6 +263,12 @@ static void video_changed_frame(BITMAP *frame, video_span changed[VIDEO_FRAME_H]
    }
 }
 
+// The buffer row just below what frame row y is drawn to.
+static int video_row_bottom(int y)
+{
+   return video_blit_y + ((y + 1) * video_blit_height + VIDEO_FRAME_H - 1) / VIDEO_FRAME_H;
+}
+
 // The parts of the picture drawn from changed parts of the frame: for each
 // row of the frame, the columns that changed in the rows within the
 // blitter's reach, widened by the reach, as a rectangle of the picture.
@@ -285,7 +291,7 @@ static int video_picture_parts(const video_span changed[VIDEO_FRAME_H], video_re
       const int right =
          std::min(video_blit_x + (std::min(to, (int)VIDEO_FRAME_W) * pw + VIDEO_FRAME_W - 1) / VIDEO_FRAME_W, buffer_w);
       const int top = std::max(video_blit_y + y * ph / VIDEO_FRAME_H, 0);
-      const int bottom = std::min(video_blit_y + ((y + 1) * ph + VIDEO_FRAME_H - 1) / VIDEO_FRAME_H, buffer_h);
+      const int bottom = std::min(video_row_bottom(y), buffer_h);
       if (left >= right || top >= bottom)
          continue;
       // A part that goes on below the last one joins it when the rectangle
@@ -313,13 +319,13 @@ static int video_picture_parts(const video_span changed[VIDEO_FRAME_H], video_re
 static void video_choose_columns(const video_span changed[VIDEO_FRAME_H], video_span draw[VIDEO_FRAME_H])
 {
    const bool all = video_present_everything.load() || video_overdrawn_all;
-   const int ph = video_blit_height, pw = video_blit_width;
+   const int pw = video_blit_width;
    // The frame columns whose picture the status corner reaches.
    const int status_columns =
       pw > 0 ? std::clamp(((video_status_buffer->w - video_blit_x) * VIDEO_FRAME_W + pw - 1) / pw, 0, (int)VIDEO_FRAME_W)
              : VIDEO_FRAME_W;
    for (int y = 0; y < VIDEO_FRAME_H; y++) {
-      const int bottom = video_blit_y + ((y + 1) * ph + VIDEO_FRAME_H - 1) / VIDEO_FRAME_H;
+      const int bottom = video_row_bottom(y);
       video_span span = all ? video_span{0, VIDEO_FRAME_W} : changed[y];
       video_span over = {0, 0};
       if (bottom > video_overdrawn_top)
