@@ -50,13 +50,7 @@ cpu_usage = $1
 CFG
    (cd "$work" && exec ./qelvane "$cartridge" >stdout 2>stderr) &
    program_pid=$!
-   local win=""
-   for _ in $(seq 200); do
-      win=$(xdotool search --onlyvisible --name '^Qelvane' 2>/dev/null | head -n1 || true)
-      [ -n "$win" ] && break
-      sleep 0.05
-   done
-   [ -n "$win" ] || { echo "bench_cpu_share: no window" >&2; exit 1; }
+   local win; win=$(bench_window_id) || { echo "bench_cpu_share: no window" >&2; exit 1; }
    local shown; shown=$(date +%s.%N)
    sleep "$settle"
    local before after t0 t1

@@ -54,13 +54,7 @@ window_fps() {
    sed "s/^enable_output = .*/enable_output = $2/" "$work/settings" >"$work/qelvanew.cfg"
    (cd "$work" && exec ./qelvane "$1" >stdout 2>stderr) &
    program_pid=$!
-   local win=""
-   for _ in $(seq 200); do
-      win=$(xdotool search --onlyvisible --name '^Qelvane' 2>/dev/null | head -n1 || true)
-      [ -n "$win" ] && break
-      sleep 0.05
-   done
-   [ -n "$win" ] || { echo "bench_window: no window for $1" >&2; exit 1; }
+   local win; win=$(bench_window_id) || { echo "bench_window: no window for $1" >&2; exit 1; }
    local start; start=$(now)
    sleep "$seconds"
    xdotool keydown --window "$win" Escape 2>/dev/null

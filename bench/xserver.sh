@@ -2,7 +2,8 @@
 # Sourced by the benchmark scripts that run the real program: a work folder
 # removed at exit, a private Xvfb as DISPLAY, and a stand-in for xmessage so
 # that a message box cannot block a run. The caller names itself in
-# $bench_name and may set $program_pid, which is killed at exit.
+# $bench_name and may set $program_pid, which is killed at exit. Also gives
+# bench_window_id.
 for tool in Xvfb xdotool; do
    command -v "$tool" >/dev/null || { echo "$bench_name: $tool is missing" >&2; exit 1; }
 done
@@ -28,3 +29,14 @@ mkdir "$work/stub"
 printf '#!/bin/sh\nexit 0\n' >"$work/stub/xmessage"
 chmod +x "$work/stub/xmessage"
 export PATH="$work/stub:$PATH"
+
+# The program's window once it shows (up to 10 s), or failure.
+bench_window_id() {
+   local win
+   for _ in $(seq 200); do
+      win=$(xdotool search --onlyvisible --name '^Qelvane' 2>/dev/null | head -n1 || true)
+      [ -n "$win" ] && { echo "$win"; return 0; }
+      sleep 0.05
+   done
+   return 1
+}
