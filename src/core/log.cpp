@@ -55,7 +55,10 @@ void log_printf(const char *format, ...)
    va_start(args, format);
    uvszprintf(buffer, sizeof buffer, format, args);
    va_end(args);
+   // Each message goes to the file at once, so a run that is killed or
+   // crashes keeps everything it logged.
    std::fputs(buffer, log_file);
+   std::fflush(log_file);
 }
 
 void log_close(void)

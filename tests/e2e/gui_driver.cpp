@@ -97,8 +97,6 @@ void report_layout(DIALOG *dialog)
 void run_input_dialog(void)
 {
    log_open("messages.log");
-   if (log_file)
-      std::setvbuf(log_file, nullptr, _IOLBF, 0); // the test reads it while the dialog runs
    gui_dialog_host host = gui_allegro_dialog_host;
    host.alert = reported_alert;
    gui_set_dialog_host(&host);

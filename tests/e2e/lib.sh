@@ -93,6 +93,14 @@ e2e_own_rom() {
    e2e_set_rom "$1" "${QELVANE_TEST_ROMS:-}/$2.nes" || e2e_skip "test cartridge $2 was not assembled (cc65 missing?)"
 }
 
+# e2e_find_own_rom VAR NAME: the same for a part of a test.
+e2e_find_own_rom() {
+   e2e_rom_call $#
+   e2e_set_rom "$1" "${QELVANE_TEST_ROMS:-}/$2.nes" && return 0
+   e2e_note "test cartridge $2 was not assembled (cc65 missing?)"
+   return 1
+}
+
 e2e_rom_call() {
    [ "$1" -eq 2 ] || e2e_fail "${FUNCNAME[1]} takes a variable name and a cartridge"
    [ "$BASH_SUBSHELL" -eq 0 ] || e2e_fail "${FUNCNAME[1]} called inside \$(...)"

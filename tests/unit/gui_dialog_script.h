@@ -63,7 +63,6 @@ class GuiDialogScript {
    // the GUI being active), in order.
    std::vector<std::string> messages()
    {
-      std::fflush(log_file);
       std::ifstream in(log.path);
       std::vector<std::string> lines;
       std::string line;

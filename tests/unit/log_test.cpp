@@ -79,6 +79,28 @@ TEST_F(Log, CutsLongMessagesTo1023Bytes)
    EXPECT_EQ(body, std::string(1023, 'a') + "|end");
 }
 
+// A run that is killed never reaches log_close: the header and every message
+// must be in the file as soon as they are logged, a message without its line
+// end and one cut to 1,023 bytes alike.
+TEST_F(Log, EachMessageIsInTheFileWhileTheLogIsOpen)
+{
+   fill(0);
+   log_open(path.c_str());
+   ASSERT_EQ(contents().size(), 30u) << "the run header is not in the file";
+
+   const struct { const char *name; std::string text; std::string written; } cases[] = {
+      {"a line", "GUI: Machine state slot set to 3.\n", "GUI: Machine state slot set to 3.\n"},
+      {"no line end", "half a line", "half a line"},
+      {"cut", std::string(1500, 'c'), std::string(1023, 'c')},
+   };
+   std::string expected = contents();
+   for (const auto &c : cases) {
+      log_printf("%s", c.text.c_str());
+      expected += c.written;
+      EXPECT_EQ(contents(), expected) << c.name;
+   }
+}
+
 TEST_F(Log, PrintfWithoutALogDoesNothing)
 {
    log_close();
