@@ -57,14 +57,28 @@ int exsound_vrc7_pm_period(void)
    return exsound_scaled_quotient(30LL * 707788 + 243630, 18, 707788);
 }
 
+static const long double exsound_vrc7_pi = 3.14159265358979323846264338327950288L;
+
+// 2 x trunc(-4096 x log2(sin(2 pi k / 1024))) for k = 1 to 255. At 45 degrees
+// the exact value is 2048, but its long double result falls a hair below and
+// would truncate to 2047: a result this close to a whole number is that
+// number. The computation is good to about 1e-15 here, and every other entry
+// lies more than 1e-3 from a whole number, so no other entry moves.
+static int exsound_vrc7_sine_entry(int k)
+{
+   const long double exact_tolerance = 1e-9L;
+   const long double x = -4096.0L * std::log2(std::sin(2.0L * exsound_vrc7_pi * k / 1024.0L));
+   const long double whole = std::nearbyint(x);
+   return 2 * (int)(std::fabs(x - whole) < exact_tolerance ? whole : x);
+}
+
 static void exsound_vrc7_build_tables(void)
 {
    if (exsound_vrc7_tables_built)
       return;
-   const long double pi = 3.14159265358979323846264338327950288L;
    int *sine = exsound_vrc7_full_sine;
    for (int k = 1; k < 256; k++) {
-      int v = 2 * (int)(-4096.0L * std::log2(std::sin(2.0L * pi * k / 1024.0L)));
+      int v = exsound_vrc7_sine_entry(k);
       sine[k] = sine[512 - k] = v;
       sine[512 + k] = sine[1024 - k] = v + 1;
    }
@@ -75,7 +89,7 @@ static void exsound_vrc7_build_tables(void)
    for (int k = 0; k < 1024; k++)
       exsound_vrc7_half_sine[k] = k < 512 ? sine[k] : VRC7_SILENCE;
    for (int k = 0; k < 256; k++) {
-      long double s = std::sin(2.0L * pi * k / 256.0L);
+      long double s = std::sin(2.0L * exsound_vrc7_pi * k / 256.0L);
       exsound_vrc7_am_table[k] = (int)((s + 1.0L) * 1638.4L);
       exsound_vrc7_pm_table[k] = (int)(65536.0L * std::pow(2.0L, s * 7.0L / 600.0L));
    }

@@ -84,6 +84,40 @@ TEST_F(Vrc7Chip, SineTableQuarterPointsAndSymmetry)
    EXPECT_EQ(exsound_log_to_linear(sine[0], 9), 0);
 }
 
+// At 45 degrees and its mirrors the level is exactly half an octave down:
+// -4096 x log2(sin) is exactly 2048, so the entries are 4096 (4097 where the
+// sine is negative), not one step less.
+TEST_F(Vrc7Chip, SineTableEntriesAtFortyFiveDegreesAreExact)
+{
+   const struct { const char *name; int index; int full; int half; } cases[] = {
+      {"45 degrees", 128, 4096, 4096},
+      {"135 degrees", 384, 4096, 4096},
+      {"225 degrees, negative", 640, 4097, 0x40000},
+      {"315 degrees, negative", 896, 4097, 0x40000},
+   };
+   for (const auto &c : cases) {
+      EXPECT_EQ(exsound_vrc7_full_sine[c.index], c.full) << c.name;
+      EXPECT_EQ(exsound_vrc7_half_sine[c.index], c.half) << c.name;
+   }
+}
+
+// Every other entry is the formula's value, here computed in double
+// precision: none of them lies near a whole number, where the two precisions
+// could part.
+TEST_F(Vrc7Chip, SineTableOtherEntriesFollowTheFormula)
+{
+   const double pi = 3.14159265358979323846;
+   for (int k = 1; k < 256; k++) {
+      if (k == 128)
+         continue;
+      const int v = 2 * (int)(-4096.0 * std::log2(std::sin(2.0 * pi * k / 1024.0)));
+      ASSERT_EQ(exsound_vrc7_full_sine[k], v) << k;
+      ASSERT_EQ(exsound_vrc7_full_sine[512 - k], v) << k;
+      ASSERT_EQ(exsound_vrc7_full_sine[512 + k], v + 1) << k;
+      ASSERT_EQ(exsound_vrc7_full_sine[1024 - k], v + 1) << k;
+   }
+}
+
 TEST_F(Vrc7Chip, TremoloAndVibratoOscillators)
 {
    EXPECT_EQ(exsound_vrc7_am_period(), 13759225);
