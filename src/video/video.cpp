@@ -2,6 +2,7 @@
 // frame passes through, the fonts, display switching and the mode changes.
 #include "video/video.h"
 
+#include <allegro/internal/aintern.h>
 #include <cstdio>
 #include <cstdlib>
 
@@ -214,6 +215,29 @@ static void video_choose_font(void)
    video_font_loaded = 1;
 }
 
+// Allegro's X11 driver shows an 8-bit screen on a truecolour window through
+// a conversion table that it fills with makecol of the window's depth, red
+// and blue exchanged first: right for Allegro's own pixel layouts, which a
+// truecolour mode replaces with the X server's and leaves so when it ends.
+// An 8-bit mode set after one would show red and blue exchanged, so it
+// starts from Allegro's layouts, as at the first start.
+static void video_restore_pixel_layouts(void)
+{
+   _rgb_r_shift_15 = DEFAULT_RGB_R_SHIFT_15;
+   _rgb_g_shift_15 = DEFAULT_RGB_G_SHIFT_15;
+   _rgb_b_shift_15 = DEFAULT_RGB_B_SHIFT_15;
+   _rgb_r_shift_16 = DEFAULT_RGB_R_SHIFT_16;
+   _rgb_g_shift_16 = DEFAULT_RGB_G_SHIFT_16;
+   _rgb_b_shift_16 = DEFAULT_RGB_B_SHIFT_16;
+   _rgb_r_shift_24 = DEFAULT_RGB_R_SHIFT_24;
+   _rgb_g_shift_24 = DEFAULT_RGB_G_SHIFT_24;
+   _rgb_b_shift_24 = DEFAULT_RGB_B_SHIFT_24;
+   _rgb_r_shift_32 = DEFAULT_RGB_R_SHIFT_32;
+   _rgb_g_shift_32 = DEFAULT_RGB_G_SHIFT_32;
+   _rgb_b_shift_32 = DEFAULT_RGB_B_SHIFT_32;
+   _rgb_a_shift_32 = DEFAULT_RGB_A_SHIFT_32;
+}
+
 // Chooses the driver and the depth and sets the mode: 0, VIDEO_ERROR_DEPTH
 // or VIDEO_ERROR_MODE, with nothing shown.
 static int video_set_mode(void)
@@ -240,6 +264,8 @@ static int video_set_mode(void)
    // refused here.
    if (!video_size_fits(video_screen_width, video_screen_height))
       return VIDEO_ERROR_MODE;
+   if (video_color_depth == 8)
+      video_restore_pixel_layouts();
    set_color_depth(video_color_depth);
    if (set_gfx_mode(driver, video_screen_width, video_screen_height, 0, 0) != 0)
       return VIDEO_ERROR_MODE;
