@@ -10,10 +10,6 @@
 
 static const char GUI_SOURCE[] = "gui";
 
-// Mapping a button for a player without a device cannot be asked for from
-// the dialog; should it happen, it is reported under this fixed number.
-enum { GUI_INPUT_NO_DEVICE_FAULT_LINE = 3801 };
-
 int gui_input_player = -1;
 int gui_input_device = INPUT_DEVICE_NONE;
 
@@ -159,7 +155,9 @@ int gui_input_map_button(DIALOG *button)
       gui_input_refuse("Unable to set buttons for mouse at this time.");
       break;
    default:
-      log_possible_fault(GUI_INPUT_NO_DEVICE_FAULT_LINE, GUI_SOURCE);
+      // A player without a device (player 3 and 4 by default) has no
+      // buttons to map until one is chosen.
+      gui_input_refuse("Please select a device for this player first.");
       break;
    }
    return D_O_K;

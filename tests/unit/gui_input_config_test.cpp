@@ -221,17 +221,37 @@ TEST_F(InputDialog, RefusalsForTheMouseAndTheJoystickDirections)
    EXPECT_EQ(script.polls, 0);
 }
 
-TEST_F(InputDialog, APlayerWithoutADeviceIsAPossibleFault)
+// A player without a device is told to choose one; no programmer's warning,
+// no prompt, and every mapping stays as it was, for each button.
+TEST_F(InputDialog, APlayerWithoutADeviceIsAskedToChooseOne)
 {
-   click_radio(GUI_INPUT_PLAYER_1 + 3);
+   click_radio(GUI_INPUT_PLAYER_1 + 2);
+   ASSERT_EQ(gui_input_device, INPUT_DEVICE_NONE);
+   int key_set_1[INPUT_PLAYER_BUTTONS], key_set_2[INPUT_PLAYER_BUTTONS];
+   std::memcpy(key_set_1, input_key_set_1, sizeof key_set_1);
+   std::memcpy(key_set_2, input_key_set_2, sizeof key_set_2);
+   script.keys = {gui_script_key(KEY_Q, 'q')};
    testing::internal::CaptureStdout();
    testing::internal::CaptureStderr();
-   press(GUI_INPUT_START);
+   for (int button = GUI_INPUT_UP; button <= GUI_INPUT_B; button++) {
+      script.alerts.clear();
+      EXPECT_EQ(press(button), D_O_K);
+      expect_refusal("Please select a device for this player first.");
+      EXPECT_EQ(script.alerts.size(), 1u) << "button object " << button;
+   }
    const std::string shown = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
-   EXPECT_NE(shown.find("Possible code fault"), std::string::npos) << shown;
-   EXPECT_NE(shown.find("at line 3801 of gui"), std::string::npos) << shown;
-   EXPECT_TRUE(script.messages().empty());
+   EXPECT_EQ(shown.find("Possible code fault"), std::string::npos) << shown;
+   EXPECT_TRUE(script.messages().empty()) << "no prompt";
+   EXPECT_EQ(script.keys.size(), 1u) << "no key was waited for";
+   EXPECT_EQ(std::memcmp(key_set_1, input_key_set_1, sizeof key_set_1), 0);
+   EXPECT_EQ(std::memcmp(key_set_2, input_key_set_2, sizeof key_set_2), 0);
+
+   // With a device chosen the same player maps as usual.
+   click_radio(GUI_INPUT_KEY_SET_2);
+   script.alerts.clear();
+   press(GUI_INPUT_A);
    EXPECT_TRUE(script.alerts.empty());
+   EXPECT_EQ(input_key_set_2[INPUT_BUTTON_A], KEY_Q);
 }
 
 // ---------------------------------------------------------------- joystick buttons
