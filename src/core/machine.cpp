@@ -251,30 +251,45 @@ void machine_save_settings(void)
 
 // ---------------------------------------------------------------- machine
 
-static int machine_init_failed(const char *message)
+// The cartridge that could not be started is dropped.
+static int machine_start_failed(int reason)
 {
-   std::fputs(message, stderr);
    rom_free(&global_rom);
    rom_is_loaded = 0;
-   return 1;
+   return reason;
+}
+
+int machine_start_cartridge(void)
+{
+   if (!rom_is_loaded)
+      return MACHINE_START_OK;
+
+   cpu_build_memory_map();
+   if (mmc_init() != 0)
+      return machine_start_failed(MACHINE_START_BOARD_REFUSED);
+   if (cpu_init() != 0)
+      return machine_start_failed(MACHINE_START_CPU_FAILED);
+   if (ppu_init() != 0)
+      return machine_start_failed(MACHINE_START_PPU_FAILED);
+   mmc_restore();
+   input_reset();
+   cpu_reset();
+   return MACHINE_START_OK;
 }
 
 int machine_init(void)
 {
-   if (!rom_is_loaded)
+   static const char *const panics[] = {
+      nullptr,
+      "PANIC: mmc_init() failed (unsupported mapper?).\n",
+      "PANIC: Failed to initialize the CPU core!\n",
+      "PANIC: Failed to initialize the PPU core!\n",
+   };
+   const int reason = machine_start_cartridge();
+   if (reason == MACHINE_START_OK)
       return 0;
-
-   cpu_build_memory_map();
-   if (mmc_init() != 0)
-      return machine_init_failed("PANIC: mmc_init() failed (unsupported mapper?).\n");
-   if (cpu_init() != 0)
-      return machine_init_failed("PANIC: Failed to initialize the CPU core!\n");
-   if (ppu_init() != 0)
-      return machine_init_failed("PANIC: Failed to initialize the PPU core!\n");
-   mmc_restore();
-   input_reset();
-   cpu_reset();
-   return 0;
+   std::fputs(panics[reason], stderr);
+   return 1;
 }
 
 void machine_reset(void)
@@ -522,8 +537,6 @@ int machine_exit_code(void)
    if (save_failure_count() > 0)
       return MACHINE_EXIT_SAVE_FAILED;
    const int reason = machine_quit_requested();
-   if (reason == MACHINE_QUIT_START_FAILED)
-      return MACHINE_EXIT_START_FAILED;
    return reason > 0 ? MACHINE_EXIT_SIGNAL_BASE + reason : MACHINE_EXIT_OK;
 }
 

@@ -85,6 +85,20 @@ int machine_suspend_timing(void);
 int machine_resume_timing(void);
 int machine_frame_timer_speed(void);
 
+// Starts the loaded cartridge's machine: the memory map, the board, the
+// processor and the PPU, then the input and the processor reset. Without a
+// cartridge it does nothing. On a failure the cartridge is freed
+// (rom_is_loaded 0) and the machine must not run; the result says which step
+// failed, and nothing is printed.
+enum {
+   MACHINE_START_OK = 0,
+   MACHINE_START_BOARD_REFUSED, // no board, or the board refused the image
+   MACHINE_START_CPU_FAILED,
+   MACHINE_START_PPU_FAILED
+};
+int machine_start_cartridge(void);
+// The same for the start-up: a failure prints its "PANIC: " line on standard
+// error and gives 1, success 0.
 int machine_init(void);
 void machine_reset(void);
 
@@ -114,13 +128,11 @@ enum {
 };
 
 // Requests to end the program from outside the frame loop: the window's
-// close button (MACHINE_QUIT_WINDOW), a signal (its number), or a cartridge
-// opened from the menu interface whose machine could not be started
-// (MACHINE_QUIT_START_FAILED: the exit code is then 1). They may come from
-// any thread or a signal handler; the first one is kept. The frame loop, and
-// every loop that waits for the user (the menu interface's), polls
+// close button (MACHINE_QUIT_WINDOW) or a signal (its number). They may come
+// from any thread or a signal handler; the first one is kept. The frame
+// loop, and every loop that waits for the user (the menu interface's), polls
 // machine_quit_requested and ends through the normal shut-down.
-enum { MACHINE_QUIT_NONE = 0, MACHINE_QUIT_WINDOW = -1, MACHINE_QUIT_START_FAILED = -2 };
+enum { MACHINE_QUIT_NONE = 0, MACHINE_QUIT_WINDOW = -1 };
 void machine_request_quit(int reason);
 int machine_quit_requested(void);
 // Routes SIGINT, SIGTERM, SIGHUP and the close button to

@@ -20,6 +20,7 @@
 #include "gui/dialogs.h"
 #include "gui/menus.h"
 #include "gui/settings.h"
+#include "mmc/mmc.h"
 #include "sound/audio.h"
 #include "sound/papu.h"
 #include "video/video.h"
@@ -276,11 +277,20 @@ int gui_open_rom(const char *path)
    // A new cartridge is a power-on: nothing of the last one's sound plays on.
    papu_reset();
 
-   if (machine_init() != 0) {
-      // The board refused the image (machine_init said so on the console
-      // and dropped it): the program ends through its shut-down, which
-      // writes the settings and the log.
-      machine_request_quit(MACHINE_QUIT_START_FAILED);
+   // A board refuses an image (MMC5 without character ROM, say) only when it
+   // starts, after the running cartridge has gone: the menu stays open
+   // without a cartridge and says why.
+   const int board = global_rom.mapper_id;
+   const char *board_name = global_rom.mapper->name;
+   if (const int failure = machine_start_cartridge()) {
+      gui_refresh_state_titles();
+      gui_refresh_replay_titles();
+      gui_update_menus();
+      gui_redraw();
+      if (failure == MACHINE_START_BOARD_REFUSED)
+         gui_error("Failed to load ROM: memory mapper #%d (%s) refused the image.", board, board_name);
+      else
+         gui_error("Failed to load ROM!");
       return D_O_K;
    }
 

@@ -3,8 +3,8 @@
 # and one for a board that is not supported (both refused, the running
 # cartridge goes on), the region from "(E)" in the name, the recent list
 # (newest first, locked, opened from, cleared, kept in the settings), and a
-# board that refuses the image, which ends the program through its
-# shut-down. The test cartridge "presses" counts presses of A (the X key) in
+# board that refuses the image, which leaves the menu open without a
+# cartridge. The test cartridge "presses" counts presses of A (the X key) in
 # the colour of the whole picture and measures its frame at power-on.
 source "$QELVANE_E2E_LIB"
 
@@ -165,10 +165,10 @@ forced=$(passes "x (e)")
 e2e_pass "from the command line x (E) runs PAL ($pal), x (e) NTSC ($ntsc), and PAL when the region says so ($forced)"
 
 # MMC5 refuses an image without character ROM, which only shows once the
-# running cartridge is closed: the program ends with exit code 1 through its
-# shut-down, the settings and the running cartridge's battery file written.
+# running cartridge is closed (its battery file written): the menu stays
+# open without a cartridge and says why, and the program ends normally
+# later (ESC on the bare menu bar, as without a cartridge).
 e2e_default_config "open_path = $E2E_DIR/"
-runs=$(grep -c '^--- ' "$E2E_DIR/messages.log")
 e2e_launch A.nes
 e2e_window >/dev/null
 e2e_point 600 400
@@ -177,10 +177,24 @@ rm -f "$E2E_DIR/A.sav"
 e2e_key Escape
 e2e_wait_menu
 open_file refused.nes
-e2e_wait_exit 20
-e2e_expect_rc 1
-e2e_expect_in stderr "PANIC: mmc_init() failed (unsupported mapper?)."
+sleep 1
+kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the refused image ended the program"
+e2e_wait_menu 5
 [ -f "$E2E_DIR/A.sav" ] || e2e_fail "A.sav was not written when A.nes closed"
+# Main > Resume is greyed (its text in the theme's disabled colour), and r
+# does not leave the menu.
+e2e_menu m
+e2e_key r
+sleep 0.5
+import -window root "$E2E_DIR/main.png"
+[ "$(e2e_count_color "$E2E_DIR/main.png" 24 32 140 12 "#006600")" -gt 20 ] || e2e_fail "Main > Resume is not drawn disabled"
+e2e_key Escape
+e2e_wait_menu 5
+e2e_key Escape
+e2e_wait_exit 20
+e2e_expect_rc 0
+e2e_expect_not_in stderr "PANIC"
+e2e_expect_not_in stdout "Executed frames: "
+e2e_expect_in messages.log "GUI: Failed to load ROM: memory mapper #5 (MMC5 + ExSound) refused the image."$'\n'
 e2e_expect_in qelvanew.cfg "theme = 3"$'\n'
-[ "$(grep -c '^--- ' "$E2E_DIR/messages.log")" = $((runs + 1)) ] || e2e_fail "the log of the run was not written"
-e2e_pass "a board that refuses the image ends the program with code 1 after the shut-down"
+e2e_pass "a board that refuses the image leaves the menu open without a cartridge; the program ends normally"

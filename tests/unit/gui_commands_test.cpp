@@ -273,22 +273,40 @@ TEST_F(GuiCommands, AnUnsupportedBoardIsRefusedBeforeAnythingCloses)
 }
 
 // A board in the table that refuses the image (MMC5 without character ROM)
-// can only be found out once the running cartridge is closed: the program
-// then ends through its shut-down with exit code 1.
-TEST_F(GuiCommands, ABoardThatRefusesTheImageEndsTheProgram)
+// can only be found out once the running cartridge is closed: the menu then
+// stays open without a cartridge, says which board refused, and the next
+// image opens as usual.
+TEST_F(GuiCommands, ABoardThatRefusesTheImageLeavesNoCartridge)
 {
    REQUIRE_PRESSES();
    ASSERT_EQ(open_copy("game.nes"), D_CLOSE);
+   press_a(1);
    write_bytes("refused.nes", cart_image(2, 0, 0x50));
-   EXPECT_EXIT(
-      {
-         press_a(1);
-         const bool refused = gui_open_rom("refused.nes") == D_O_K && !rom_is_loaded &&
-                              machine_quit_requested() == MACHINE_QUIT_START_FAILED &&
-                              read_bytes("game.sav").at(0) == 1;
-         std::exit(refused ? machine_exit_code() : 99);
-      },
-      testing::ExitedWithCode(MACHINE_EXIT_START_FAILED), "mmc_init\\(\\) failed");
+   // A state file of the refused image: its title must not stay in the menu.
+   std::vector<uint8_t> state = {'Q', 'V', 'S', 'S', 0x00, 0x01};
+   const char title[16] = "Stale";
+   state.insert(state.end(), title, title + 16);
+   write_bytes("refused.qv0", state);
+
+   testing::internal::CaptureStderr();
+   EXPECT_EQ(gui_open_rom("refused.nes"), D_O_K);
+   const std::string console = testing::internal::GetCapturedStderr();
+   EXPECT_EQ(console.find("PANIC"), std::string::npos) << console;
+   EXPECT_FALSE(rom_is_loaded);
+   EXPECT_EQ(machine_quit_requested(), MACHINE_QUIT_NONE) << "the program goes on";
+   EXPECT_EQ(read_bytes("game.sav").at(0), 1) << "the running cartridge's battery RAM was written";
+   EXPECT_EQ(messages(),
+             (std::vector<std::string>{"Failed to load ROM: memory mapper #5 (MMC5 + ExSound) refused the image."}));
+   for (int (*proc)(void) : {gui_resume, gui_close_rom, gui_save_snapshot, gui_soft_reset, gui_hard_reset,
+                             gui_cheat_manager, gui_video_flip_mirroring})
+      EXPECT_TRUE(gui_test_disabled(proc));
+   EXPECT_TRUE(submenu_item(gui_save_state_menu)->flags & D_DISABLED);
+   EXPECT_STREQ(gui_state_titles[0], "Empty");
+   EXPECT_STREQ(gui_state_select_menu[0].text, "&0: Empty");
+
+   ASSERT_EQ(open_copy("game.nes"), D_CLOSE);
+   press_a(1);
+   EXPECT_EQ(presses_counted(), 2) << "the next cartridge opens and runs";
 }
 
 struct RegionCase {
