@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 #include "core/cpu.h"
@@ -17,6 +18,7 @@
 #include "core/rom.h"
 #include "core/save.h"
 #include "gui/cheats.h"
+#include "gui/dialog_host.h"
 #include "gui/dialogs.h"
 #include "gui/menus.h"
 #include "gui/settings.h"
@@ -309,18 +311,45 @@ static void gui_remember_recent(const char *path)
    gui_set_recent_entry(0, path);
 }
 
+static bool gui_folder_exists(const char *folder)
+{
+   // An empty folder part is the current folder.
+   struct stat info;
+   return !ugetc(folder) || (stat(folder, &info) == 0 && S_ISDIR(info.st_mode));
+}
+
+// The folder part of `path` into `folder`, or, when that folder does not
+// exist, the nearest one above it that does (the file selector shows no way
+// up from a folder that is not there); false in that case.
+static bool gui_existing_folder(const char *path, char *folder, int size)
+{
+   replace_filename(folder, path, "", size);
+   bool own = true;
+   while (!gui_folder_exists(folder)) {
+      own = false;
+      // "/a/b/" becomes "/a/".
+      usetat(folder, ustrlen(folder) - 1, 0);
+      replace_filename(folder, folder, "", size);
+   }
+   return own;
+}
+
 int gui_open_file(void)
 {
    char path[GUI_TEXT_SIZE];
+   char folder[GUI_TEXT_SIZE];
    ustrzcpy(path, sizeof path, get_config_string("gui", "open_path", "/"));
+   // A stored folder that has gone since.
+   if (!gui_existing_folder(path, folder, (int)sizeof folder))
+      ustrzcpy(path, sizeof path, folder);
    const BITMAP *target = gui_get_screen();
    const int width = (int)((float)target->w * 0.8f + 0.5f);
    const int height = (int)((float)target->h * 0.67f + 0.5f);
-   const int chosen = file_select_ex("Supported formats (*.NES, *.GZ, *.ZIP)", path, "NES;nes;GZ;gz;ZIP;zip",
-                                     (int)sizeof path, width, height);
+   const int chosen = gui_dialog_host_in_use().file_select("Supported formats (*.NES, *.GZ, *.ZIP)", path,
+                                                           "NES;nes;GZ;gz;ZIP;zip", (int)sizeof path, width,
+                                                           height);
 
-   char folder[GUI_TEXT_SIZE];
-   replace_filename(folder, path, "", (int)sizeof folder);
+   gui_existing_folder(path, folder, (int)sizeof folder);
    set_config_string("gui", "open_path", folder);
    flush_config_file();
    if (!chosen)

@@ -19,6 +19,7 @@ const gui_dialog_host gui_allegro_dialog_host = {
    calibrate_joystick_name,
    calibrate_joystick,
    save_joystick_data,
+   file_select_ex,
 };
 
 static const gui_dialog_host *gui_dialog_host_current = &gui_allegro_dialog_host;

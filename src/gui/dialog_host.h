@@ -1,7 +1,8 @@
 // What the callbacks of the cheat manager and the input dialog ask of
 // Allegro and of the GUI loop while their dialog runs: alerts, nested
 // dialogs, single objects drawn again, the waiting pass, the keyboard and
-// joystick calibration. The tests put a scripted host in its place.
+// joystick calibration; and the file selector of Main > Open.... The tests
+// put a scripted host in its place.
 #pragma once
 
 #include <allegro.h>
@@ -27,6 +28,9 @@ struct gui_dialog_host {
    const char *(*calibrate_joystick_name)(int n);
    int (*calibrate_joystick)(int n);
    int (*save_joystick_data)(const char *filename);
+   // Allegro's file selector: starts at `path` (size bytes) and leaves the
+   // chosen path there; nonzero when the user confirmed.
+   int (*file_select)(const char *title, char *path, const char *extensions, int size, int width, int height);
 };
 
 extern const gui_dialog_host gui_allegro_dialog_host;

@@ -20,6 +20,7 @@
 #include "gui/cheats.h"
 #include "gui/commands.h"
 #include "gui/settings.h"
+#include "gui_dialog_script.h"
 #include "gui_support.h"
 #include "sound/apu.h"
 #include "sound/audio.h"
@@ -308,6 +309,53 @@ TEST_F(GuiCommands, ABoardThatRefusesTheImageLeavesNoCartridge)
    press_a(1);
    EXPECT_EQ(presses_counted(), 2) << "the next cartridge opens and runs";
 }
+
+// Main > Open... in [gui] open_path: a folder that does not exist (typed
+// into the selector, or stored and removed since) is never where the next
+// selector starts; the nearest folder above it that exists is. Paths are
+// relative to the test's folder; "sub" exists in it.
+struct OpenFolderCase {
+   const char *name;
+   const char *stored;   // [gui] open_path before
+   const char *start;    // where the selector starts
+   const char *typed;    // what the user leaves in the path (null: as it starts)
+   bool confirmed;
+   const char *kept;     // [gui] open_path after, and where the next selector starts
+};
+
+class GuiOpenFolder : public GuiCommands, public testing::WithParamInterface<OpenFolderCase> {};
+
+TEST_P(GuiOpenFolder, StartsAndStoresAFolderThatExists)
+{
+   const OpenFolderCase &c = GetParam();
+   fs::create_directory("sub");
+   const std::string here = fs::current_path().string() + "/";
+   set_config_string("gui", "open_path", (here + c.stored).c_str());
+   GuiDialogScript script;
+   script.on_file_select = [&](char *path, int size) {
+      if (c.typed)
+         ustrzcpy(path, size, (here + c.typed).c_str());
+      return c.confirmed ? 1 : 0;
+   };
+
+   EXPECT_EQ(gui_open_file(), D_O_K);
+   EXPECT_EQ(get_config_string("gui", "open_path", ""), here + c.kept);
+   EXPECT_EQ(messages(), c.confirmed ? std::vector<std::string>{"Failed to load ROM!"} : std::vector<std::string>{});
+   script.on_file_select = [](char *, int) { return 0; };
+   EXPECT_EQ(gui_open_file(), D_O_K);
+   EXPECT_EQ(script.file_select_starts, (std::vector<std::string>{here + c.start, here + c.kept}));
+   EXPECT_FALSE(rom_is_loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Table, GuiOpenFolder,
+   testing::Values(OpenFolderCase{"TypedIntoMissingFolders", "", "", "gone/deeper/game.nes", true, ""},
+                   OpenFolderCase{"CancelledInAMissingFolder", "", "", "gone/", false, ""},
+                   OpenFolderCase{"MissingBelowAnExistingFolder", "", "", "sub/gone/x/game.nes", true, "sub/"},
+                   OpenFolderCase{"MissingFileInAFolderThatExists", "", "", "sub/game.nes", true, "sub/"},
+                   OpenFolderCase{"StoredFolderRemovedSince", "sub/gone/", "sub/", nullptr, false, "sub/"},
+                   OpenFolderCase{"StoredFolderThatExists", "sub/", "sub/", nullptr, false, "sub/"}),
+   [](const testing::TestParamInfo<OpenFolderCase> &info) { return std::string(info.param.name); });
 
 struct RegionCase {
    const char *name;

@@ -1,5 +1,6 @@
 // A scripted stand-in for what the dialog callbacks ask of Allegro (alerts,
-// nested dialogs, redraws, the waiting pass, keys, joystick calibration),
+// nested dialogs, redraws, the waiting pass, keys, joystick calibration, the
+// file selector),
 // installed for the life of a GuiDialogScript, and the messages the
 // callbacks show, as the log records them.
 #pragma once
@@ -36,6 +37,9 @@ class GuiDialogScript {
    std::function<void(int poll)> on_poll = [](int) {};
    std::function<const char *(int)> on_calibrate_name = [](int) { return (const char *)"Centre the joystick"; };
    std::function<int(int)> on_calibrate = [](int) { return 0; };
+   // The file selector: what the user leaves in the path (given the path it
+   // starts at) and whether they confirm; cancelled by default.
+   std::function<int(char *path, int size)> on_file_select = [](char *, int) { return 0; };
 
    // What the callbacks did.
    std::vector<GuiScriptedAlert> alerts;
@@ -43,6 +47,7 @@ class GuiDialogScript {
    std::vector<DIALOG *> redrawn;
    int presents = 0, polls = 0, keybuf_clears = 0, calibrations = 0, joystick_saves = 0;
    std::vector<std::string> saved_joystick_files;
+   std::vector<std::string> file_select_starts; // the path each selector started at
 
    GuiDialogScript()
    {
@@ -143,9 +148,15 @@ class GuiDialogScript {
       return 0;
    }
 
+   static int file_select(const char *, char *path, const char *, int size, int, int)
+   {
+      current->file_select_starts.push_back(path);
+      return current->on_file_select(path, size);
+   }
+
    static inline const gui_dialog_host scripted_host = {
       alert, run_dialog, redraw, present, clear_keybuf, keypressed, readkey, poll_joystick,
-      calibrate_name, calibrate, save_joystick,
+      calibrate_name, calibrate, save_joystick, file_select,
    };
 };
 
