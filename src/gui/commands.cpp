@@ -106,7 +106,7 @@ static bool gui_choose_title(const gui_slot_list &list, int n, DIALOG *dialog, c
    if (gui_active) {
       if (ustrlen(gui_title_text) > GUI_TITLE_LIMIT)
          usetat(gui_title_text, GUI_TITLE_LIMIT, 0);
-      if (gui_run_dialog(dialog) != GUI_TITLE_DIALOG_OK)
+      if (gui_dialog_host_in_use().run_dialog(dialog) != GUI_TITLE_DIALOG_OK)
          return false;
    }
    ustrzcpy(title, sizeof title, gui_title_text);

@@ -34,15 +34,15 @@ static const DIALOG gui_main_template[] = {
 };
 
 // Asks for the title of a machine state or replay before it is written.
-#define GUI_TITLE_DIALOG(title)                                                                         \
-   {                                                                                                    \
-      {gui_frame_proc, 0, 0, 156, 84, 0, 0, 0, 0, 0, 0, nullptr, gui_text(title), nullptr},             \
-      {gui_close_proc, 136, 4, 16, 12, 0, 0, 0, D_EXIT, 0, 0, gui_text("X"), nullptr, nullptr},         \
-      {gui_label_proc, 9, 36, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, gui_text("&Title:"), nullptr},           \
-      {d_shadow_box_proc, 48, 32, 96, 16, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},                 \
-      {d_edit_proc, 50, 36, 92, 12, 0, 0, 't', 0, GUI_TITLE_LIMIT, 0, gui_title_text, nullptr, nullptr}, \
-      {d_button_proc, 112, 56, 32, 16, 0, 0, 'o', D_EXIT, 0, 0, gui_text("&OK"), nullptr, nullptr},     \
-      GUI_DIALOG_END,                                                                                   \
+#define GUI_TITLE_DIALOG(title)                                                                                  \
+   {                                                                                                             \
+      {gui_frame_proc, 0, 0, 156, 84, 0, 0, 0, 0, 0, 0, nullptr, gui_text(title), nullptr},                      \
+      {gui_close_proc, 136, 4, 16, 12, 0, 0, 0, D_EXIT, 0, 0, gui_text("X"), nullptr, nullptr},                  \
+      {gui_label_proc, 9, 36, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, gui_text("&Title:"), nullptr},                    \
+      {d_shadow_box_proc, 48, 32, 96, 16, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},                          \
+      {gui_title_edit_proc, 50, 36, 92, 12, 0, 0, 't', 0, GUI_TITLE_LIMIT, 0, gui_title_text, nullptr, nullptr}, \
+      {d_button_proc, 112, 56, 32, 16, 0, 0, 'o', D_EXIT, 0, 0, gui_text("&OK"), nullptr, nullptr},              \
+      GUI_DIALOG_END,                                                                                            \
    }
 
 static const DIALOG gui_record_replay_template[] = GUI_TITLE_DIALOG("Record Replay");

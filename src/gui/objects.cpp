@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "core/machine.h"
+#include "core/save.h"
 #include "gui/gui.h"
 #include "gui/net.h"
 #include "video/video.h"
@@ -272,6 +273,16 @@ int gui_chat_edit_proc(int msg, DIALOG *d, int c)
       d->d2 = 0;
       return D_REDRAW;
    }
+   return d_edit_proc(msg, d, c);
+}
+
+int gui_title_edit_proc(int msg, DIALOG *d, int c)
+{
+   gui_require_object(d, __LINE__);
+   // A character that the file could not hold whole is taken and dropped,
+   // as Allegro's edit drops one past its length limit.
+   if (msg == MSG_UCHAR && c >= ' ' && uisok(c) && ustrsize((const char *)d->dp) + ucwidth(c) > SAVE_TITLE_SIZE)
+      return D_USED_CHAR;
    return d_edit_proc(msg, d, c);
 }
 

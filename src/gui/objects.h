@@ -12,6 +12,9 @@
 //   gui_themed_list_proc    dp list getter, dp3 selection callback or null, d1 d2 as d_list_proc
 //   gui_textbox_proc        dp text, as d_textbox_proc (read-only: only the scrolling keys)
 //   gui_chat_edit_proc      dp line buffer, d1 limit, as d_edit_proc; Enter sends the line
+//   gui_title_edit_proc     dp title buffer, d1 limit, as d_edit_proc; the text also stays
+//                           within the bytes a machine-state or replay file holds for its
+//                           title, in whole characters
 //   gui_radio_proc          dp text, dp2 callback or null, d1 group, d2 the caller's value
 //   gui_close_proc          dp text ("X"), drawn in the small font
 // A callback takes the object and returns an Allegro result code.
@@ -28,6 +31,7 @@ int gui_check_proc(int msg, DIALOG *d, int c);
 int gui_themed_list_proc(int msg, DIALOG *d, int c);
 int gui_textbox_proc(int msg, DIALOG *d, int c);
 int gui_chat_edit_proc(int msg, DIALOG *d, int c);
+int gui_title_edit_proc(int msg, DIALOG *d, int c);
 int gui_radio_proc(int msg, DIALOG *d, int c);
 int gui_close_proc(int msg, DIALOG *d, int c);
 

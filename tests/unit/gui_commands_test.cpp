@@ -19,6 +19,7 @@
 #include "core/save.h"
 #include "gui/cheats.h"
 #include "gui/commands.h"
+#include "gui/dialogs.h"
 #include "gui/settings.h"
 #include "gui_dialog_script.h"
 #include "gui_support.h"
@@ -356,6 +357,61 @@ INSTANTIATE_TEST_SUITE_P(
                    OpenFolderCase{"StoredFolderRemovedSince", "sub/gone/", "sub/", nullptr, false, "sub/"},
                    OpenFolderCase{"StoredFolderThatExists", "sub/", "sub/", nullptr, false, "sub/"}),
    [](const testing::TestParamInfo<OpenFolderCase> &info) { return std::string(info.param.name); });
+
+// The title dialogs of Save and Record > Start, typed into by a scripted
+// user: a title of two-byte characters stops where its file's 16 bytes end,
+// and the file holds exactly what the field showed.
+struct TitleDialogCase {
+   const char *name;
+   int (*command)(void);
+   int (*stop)(void); // finishes the file, or null
+   DIALOG **dialog;
+   const char *file;
+   char (*titles)[GUI_TEXT_SIZE];
+};
+
+class GuiTitleDialog : public GuiCommands, public testing::WithParamInterface<TitleDialogCase> {};
+
+TEST_P(GuiTitleDialog, StoresWhatTheFieldShows)
+{
+   REQUIRE_PRESSES();
+   const TitleDialogCase &c = GetParam();
+   ASSERT_EQ(open_copy("game.nes"), D_CLOSE);
+   gui_active = 1;
+   GuiDialogScript script;
+   std::string shown;
+   script.on_run_dialog = [&](DIALOG *dialog) {
+      EXPECT_EQ(dialog, *c.dialog);
+      DIALOG &edit = dialog[GUI_TITLE_DIALOG_EDIT];
+      EXPECT_STREQ((const char *)edit.dp, "Untitled") << "a slot without a file offers Untitled";
+      usetc((char *)edit.dp, 0);
+      edit.d2 = 0;
+      for (int i = 0; i < 12; i++)
+         edit.proc(MSG_UCHAR, &edit, 0xE9); // e with an acute accent, two bytes
+      shown = (const char *)edit.dp;
+      return (int)GUI_TITLE_DIALOG_OK;
+   };
+
+   EXPECT_EQ(c.command(), D_CLOSE);
+   if (c.stop)
+      c.stop();
+   gui_active = 0;
+   ASSERT_EQ(script.dialogs_run.size(), 1u);
+   EXPECT_EQ(shown, "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9") << "eight fill the 16 bytes";
+   const std::vector<uint8_t> bytes = read_bytes(c.file);
+   ASSERT_GE(bytes.size(), 6u + SAVE_TITLE_SIZE);
+   const std::string stored((const char *)bytes.data() + 6, strnlen((const char *)bytes.data() + 6, SAVE_TITLE_SIZE));
+   EXPECT_EQ(stored, shown);
+   EXPECT_EQ(std::string(c.titles[0]), shown) << "the slot shows the same title";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Table, GuiTitleDialog,
+   testing::Values(TitleDialogCase{"SaveState", gui_save_state, nullptr, &gui_save_state_dialog, "game.qv0",
+                                   gui_state_titles},
+                   TitleDialogCase{"RecordReplay", gui_replay_record_start, gui_replay_record_stop,
+                                   &gui_record_replay_dialog, "game.qr0", gui_replay_titles}),
+   [](const testing::TestParamInfo<TitleDialogCase> &info) { return std::string(info.param.name); });
 
 struct RegionCase {
    const char *name;

@@ -1,8 +1,12 @@
 // The themed dialog objects and menu drawing, on a 32-bit memory bitmap.
 // Expected pixels come from the theme's colours and makecol.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "core/save.h"
 #include "gui/commands.h"
+#include "gui/dialogs.h"
 #include "gui/objects.h"
 #include "gui_support.h"
 
@@ -196,6 +200,57 @@ TEST_F(Canvas, TextBoxOnlyScrolls)
    EXPECT_EQ(gui_textbox_proc(MSG_CHAR, &d, KEY_DOWN << 8), D_USED_CHAR);
    EXPECT_EQ(d.d2, 1) << "the arrow keys scroll";
 }
+
+// The title field of a machine state or replay takes at most 15 characters,
+// and only whole characters that fit the 16 bytes its file holds: what it
+// shows is what the file will hold.
+struct TitleTypingCase {
+   const char *name;
+   std::vector<int> typed; // characters, in order
+   const char *expected;   // the field's text afterwards, UTF-8
+};
+
+class TitleField : public Canvas, public testing::WithParamInterface<TitleTypingCase> {};
+
+std::vector<int> repeat(int c, int times) { return std::vector<int>((size_t)times, c); }
+
+std::vector<int> join(std::vector<int> a, const std::vector<int> &b)
+{
+   a.insert(a.end(), b.begin(), b.end());
+   return a;
+}
+
+TEST_P(TitleField, TakesWholeCharactersWithinTheFileBytes)
+{
+   const TitleTypingCase &c = GetParam();
+   char title[gui_edit_buffer_size(GUI_TITLE_LIMIT)] = "";
+   DIALOG d = object(gui_title_edit_proc, 10, 100, 150, 12);
+   d.dp = title;
+   d.d1 = GUI_TITLE_LIMIT;
+   for (int ch : c.typed)
+      EXPECT_EQ(gui_title_edit_proc(MSG_UCHAR, &d, ch), D_USED_CHAR) << "every character is taken, kept or not";
+   EXPECT_STREQ(title, c.expected);
+   EXPECT_LE(std::strlen(title), (size_t)SAVE_TITLE_SIZE);
+   EXPECT_EQ(d.d2, ustrlen(title)) << "the cursor after the last character kept";
+   // The editing keys still work on a full field.
+   EXPECT_EQ(gui_title_edit_proc(MSG_CHAR, &d, KEY_BACKSPACE << 8 | 8), D_USED_CHAR);
+   EXPECT_EQ(ustrlen(title), std::max(ustrlen(c.expected) - 1, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Table, TitleField,
+   testing::Values(
+      TitleTypingCase{"AsciiStopsAtFifteenCharacters", repeat('a', 20), "aaaaaaaaaaaaaaa"},
+      TitleTypingCase{"TwoByteCharactersStopAtEight", repeat(0xE9, 15),
+                      "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"},
+      TitleTypingCase{"FourByteCharactersStopAtFour", repeat(0x1F600, 6),
+                      "\U0001F600\U0001F600\U0001F600\U0001F600"},
+      // 14 bytes; the euro sign (3 bytes) would make 17, two letters fit.
+      TitleTypingCase{"ASmallerCharacterStillFitsAfterALargerOneDidNot",
+                      join(repeat(0xE9, 7), {0x20AC, 'a', 'b', 'c'}),
+                      "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9ab"},
+      TitleTypingCase{"MixedUpToExactlySixteenBytes", join(repeat('x', 13), {0x20AC, 'y'}), "xxxxxxxxxxxxx\u20ac"}),
+   [](const testing::TestParamInfo<TitleTypingCase> &info) { return std::string(info.param.name); });
 
 TEST_F(Canvas, ChatLineSendsAndEmpties)
 {
