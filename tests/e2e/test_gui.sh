@@ -1,10 +1,25 @@
-# The menu interface end to end: the version alert of the first run, the
-# menu bar in the default theme, menus opened by their letters, ESC without
-# and with a cartridge, and the question before Exit while a cartridge runs.
+# The menu interface end to end: the version alert of the first run (with
+# its empty second line), the menu bar in the default theme, menus opened by
+# their letters, ESC without and with a cartridge, and the question before
+# Exit while a cartridge runs.
 source "$QELVANE_E2E_LIB"
 
 e2e_own_rom rom sound_tone
 e2e_start_x
+
+# The window rows where each band of text starts in the middle of the
+# version notice (above its button): text_band_tops SCREENSHOT.
+text_band_tops() {
+   local ox oy
+   read -r ox oy < <(e2e_window_origin)
+   convert "$1" -crop "240x36+$((ox + 200))+$((oy + 210))" +repage -colorspace gray -threshold 90% \
+      -scale '1x36!' -threshold 0 txt:- |
+      awk -F'[,: ]+' '/^[0-9]/ {
+         bright = ($0 ~ /gray\(255\)|#FFFFFF|white/)
+         if (bright && !before) { printf "%s%d", sep, 210 + $2; sep = " " }
+         before = bright
+      }'
+}
 
 # Frames the program reports at exit.
 executed_frames() { sed -n 's/^Executed frames: \([0-9]*\) .*/\1/p' "$E2E_DIR/stdout"; }
@@ -20,6 +35,10 @@ e2e_window >/dev/null
 e2e_point 600 400
 e2e_wait_alert
 [ "$(e2e_pixel 18 18 "$E2E_DIR/alert.png")" != "$E2E_MENU_BAR_COLOR" ] || e2e_fail "the menu bar is drawn before the alert is dismissed"
+# Its text lines sit one font height (8 pixels) apart: the program's name
+# and the web address are two lines apart, with the empty line between.
+[ "$(text_band_tops "$E2E_DIR/alert.png")" = "216 232" ] ||
+   e2e_fail "the version notice's text lines start at rows $(text_band_tops "$E2E_DIR/alert.png"), not 216 and 232"
 e2e_key o
 e2e_wait_menu
 import -window root "$E2E_DIR/menu.png"
