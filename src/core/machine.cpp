@@ -569,11 +569,17 @@ static void machine_notice(const char *text)
       log_printf("%s\n", text);
 }
 
-static void machine_display_is_up(void)
+// When the menu interface opens at once (no cartridge named), the notices go
+// to its message box, since the menu covers the on-screen messages.
+static void machine_display_is_up(bool menu_first)
 {
    machine_current_stage = MACHINE_RUNNING;
-   for (const std::string &text : machine_early_notices)
-      machine_show_notice(text.c_str());
+   for (const std::string &text : machine_early_notices) {
+      if (menu_first)
+         gui_notice(text.c_str());
+      else
+         machine_show_notice(text.c_str());
+   }
    machine_early_notices.clear();
 }
 
@@ -736,7 +742,7 @@ int machine_main(int argc, char *argv[])
       set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
       return machine_panic_free_rom("PANIC: Failed to initialize video interface!\n");
    }
-   machine_display_is_up();
+   machine_display_is_up(!rom_is_loaded && !machine_disable_gui);
 
    bool gui_started = false;
    if (!machine_disable_gui) {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/config.h"
 #include "core/input.h"
@@ -428,6 +430,19 @@ void gui_version_alert(void)
          "Get the latest from https://qelvane.example.org.", "&OK", nullptr, 'o', 0);
 }
 
+// Notices of the start-up for the message box, shown once when the menu
+// interface opens.
+static std::vector<std::string> gui_pending_notices;
+
+void gui_notice(const char *text) { gui_pending_notices.push_back(text); }
+
+static void gui_show_pending_notices(void)
+{
+   for (const std::string &text : gui_pending_notices)
+      gui_message("%s", text.c_str());
+   gui_pending_notices.clear();
+}
+
 int gui_show(int first_run)
 {
    if (!gui_main_dialog)
@@ -441,6 +456,7 @@ int gui_show(int first_run)
    gui_redraw();
    if (first_run)
       gui_version_alert();
+   gui_show_pending_notices();
 
    gui_run_player(gui_main_dialog);
 

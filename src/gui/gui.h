@@ -123,6 +123,9 @@ void gui_message(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void gui_message_color(int color, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // A message in the theme's error colour.
 void gui_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// A notice of the start-up (no sound output, say) for the message box, where
+// it shows once, as a message, when the menu interface next opens.
+void gui_notice(const char *text);
 
 // Runs one dialog copy at its stored position; returns the index of the
 // object that closed it (-1 for ESC).

@@ -50,6 +50,29 @@ if e2e_find_shared_rom nestest other/nestest.nes; then
    e2e_pass "first start without settings or sound device, ended by the close button"
 fi
 
+# The same first start without a cartridge: the version notice first, then
+# the menu, whose message box says once that there is no sound (the notice
+# is long, so its text reaches the left end of the box, where the short,
+# centred mode line does not).
+rm -f "$E2E_DIR/qelvanew.cfg" "$E2E_DIR/messages.log"
+e2e_launch
+win=$(e2e_window)
+e2e_point 600 400
+e2e_wait_alert
+e2e_key o
+e2e_wait_menu
+sleep 0.5
+import -window "$win" "$E2E_DIR/menu.png"
+[ "$(bright_in "$E2E_DIR/menu.png" 160 10 24 451)" -gt 20 ] || e2e_fail "the message box does not show the notice"
+e2e_key Escape
+e2e_wait_exit 20
+e2e_expect_rc 0
+[ "$(grep -c "No sound output (" "$E2E_DIR/stderr")" = 1 ] || e2e_fail "the console has the notice other than once"
+[ "$(grep -c "^GUI: No sound output (.*): the game runs without sound\.$" "$E2E_DIR/messages.log")" = 1 ] ||
+   e2e_fail "the message box did not show the notice once"
+[ "$(grep -c "No sound output (" "$E2E_DIR/messages.log")" = 1 ] || e2e_fail "the log has the notice more than once"
+e2e_pass "first start without a cartridge: the menu's message box says once that there is no sound"
+
 # Every way out saves: the battery cartridge counts its starts in its
 # battery file, and each run starts from a settings file without the keys
 # the shut-down writes.
