@@ -237,6 +237,59 @@ TEST_F(Canvas, CloseButtonDrawsInTheSmallFont)
    EXPECT_NE(close, drawn(d_button_proc, normal));
 }
 
+// The pointer while the left button is held on a close button at (150, 4):
+// each look Allegro's button takes at the mouse buttons moves it to its next
+// place; after the last one the button is let go there.
+class HeldMouse {
+ public:
+   explicit HeldMouse(std::vector<bool> inside) : saved_b(gui_mouse_b), saved_x(gui_mouse_x), saved_y(gui_mouse_y)
+   {
+      places = std::move(inside);
+      looks = 0;
+      gui_mouse_b = [] { return looks < (int)places.size() ? (looks++, 1) : 0; };
+      gui_mouse_x = [] { return looks > 0 && places[looks - 1] ? 155 : 100; };
+      gui_mouse_y = [] { return 8; };
+   }
+   ~HeldMouse()
+   {
+      gui_mouse_b = saved_b;
+      gui_mouse_x = saved_x;
+      gui_mouse_y = saved_y;
+   }
+   HeldMouse(const HeldMouse &) = delete;
+   HeldMouse &operator=(const HeldMouse &) = delete;
+
+ private:
+   static inline std::vector<bool> places;
+   static inline int looks = 0;
+   int (*saved_b)(void), (*saved_x)(void), (*saved_y)(void);
+};
+
+TEST_F(Canvas, CloseButtonClickLeavesTheNormalFont)
+{
+   struct Case {
+      const char *name;
+      std::vector<bool> inside; // where the pointer is at each look
+      int result;
+   };
+   const Case cases[] = {
+      {"let go on the button", {true, true}, D_CLOSE},
+      {"moved off and let go beside it", {true, false}, D_O_K},
+      {"moved off and back", {true, false, true}, D_CLOSE},
+   };
+   FONT *normal = font;
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.name);
+      DIALOG d = object(gui_close_proc, 150, 4, 16, 12);
+      d.dp = text("X");
+      d.flags = D_EXIT;
+      HeldMouse mouse(c.inside);
+      EXPECT_EQ(gui_close_proc(MSG_CLICK, &d, 0), c.result);
+      EXPECT_EQ(font, normal) << "the normal font comes back";
+      font = normal;
+   }
+}
+
 TEST_F(Canvas, NullObjectIsAnAssertion)
 {
    for (DIALOG_PROC proc : {gui_label_proc, gui_frame_proc, gui_themed_button_proc, gui_check_proc,
