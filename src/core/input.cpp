@@ -83,7 +83,7 @@ static int host_text_width(const char *text) { return text_length(font, text); }
 static int host_confirm_exit(void)
 {
    return alert("- Confirmation -", nullptr, "A ROM is currently loaded.  Really exit?", "&OK",
-                "&Cancel", 0, 0) == 1;
+                "&Cancel", 'o', 'c') == 1;
 }
 
 static void host_show_message(const char *text) { video_message("%s", text); }
