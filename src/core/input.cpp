@@ -529,19 +529,19 @@ static int input_escape(void)
    host->suspend_timing();
    do {
       result = host->gui_show(0);
-      // The close button or a signal while the menu is open ends the
-      // program as it does during play, without a question.
-      if (machine_quit_requested()) {
-         result = 1;
-         break;
-      }
-      if (result && rom_is_loaded) {
+      if (result && rom_is_loaded && !machine_quit_requested()) {
          host->audio_suspend();
          if (!host->confirm_exit()) {
             gui_needs_restart = 1;
             result = 0;
          }
          host->audio_resume();
+      }
+      // The close button or a signal while the menu or the question is open
+      // ends the program as it does during play, without a question.
+      if (machine_quit_requested()) {
+         result = 1;
+         break;
       }
    } while (gui_needs_restart);
    host->resume_timing();

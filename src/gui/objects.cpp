@@ -300,6 +300,14 @@ int gui_close_proc(int msg, DIALOG *d, int c)
    return result;
 }
 
+int gui_standard_box_proc(int msg, DIALOG *d, int c)
+{
+   // Allegro's dialog player sends every object an idle message on each pass.
+   if (msg == MSG_IDLE && machine_quit_requested())
+      return D_CLOSE;
+   return d_shadow_box_proc(msg, d, c);
+}
+
 // ---------------------------------------------------------------- menus
 
 void gui_draw_menu(int x, int y, int w, int h)

@@ -1,7 +1,10 @@
 // The themed dialog objects and menu drawing, on a 32-bit memory bitmap.
 // Expected pixels come from the theme's colours and makecol.
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
+#include "core/machine.h"
 #include "gui/commands.h"
 #include "gui/objects.h"
 #include "gui_support.h"
@@ -288,6 +291,35 @@ TEST_F(Canvas, CloseButtonClickLeavesTheNormalFont)
       EXPECT_EQ(font, normal) << "the normal font comes back";
       font = normal;
    }
+}
+
+TEST_F(Canvas, StandardBoxIsAllegrosShadowBoxThatEndsItsDialogOnAQuitRequest)
+{
+   DIALOG d = object(gui_standard_box_proc, 20, 20, 100, 60);
+   const auto drawn = [&](DIALOG_PROC proc) {
+      clear_to_color(bmp, MARK);
+      proc(MSG_DRAW, &d, 0);
+      std::vector<int> pixels;
+      for (int y = 18; y < 84; y++)
+         for (int x = 18; x < 124; x++)
+            pixels.push_back(at(x, y));
+      return pixels;
+   };
+   EXPECT_EQ(drawn(gui_standard_box_proc), drawn(d_shadow_box_proc));
+   EXPECT_EQ(gui_standard_box_proc(MSG_IDLE, &d, 0), D_O_K) << "the dialog runs on";
+   // The request stays for the rest of the process: a child of its own.
+   EXPECT_EXIT(
+      {
+         machine_request_quit(SIGTERM);
+         std::exit(gui_standard_box_proc(MSG_IDLE, &d, 0) == D_CLOSE ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Canvas, AllegrosOwnDialogsUseTheStandardBoxWhileTheMenusAreBuilt)
+{
+   GuiSession session;
+   EXPECT_EQ(gui_shadow_box_proc, gui_standard_box_proc);
 }
 
 TEST_F(Canvas, NullObjectIsAnAssertion)
