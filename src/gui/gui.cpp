@@ -259,7 +259,7 @@ static void gui_keep_setting(const char *section, const char *key, const char *f
    set_config_string(section, key, value);
 }
 
-void gui_exit(void)
+void gui_save_settings(void)
 {
    gui_keep_setting("gui", "save_path", "./");
    gui_keep_setting("netplay", "host", "");
@@ -271,7 +271,11 @@ void gui_exit(void)
       gui_recent_key(key, sizeof key, n);
       set_config_string("gui", key, gui_recent_paths[n]);
    }
+}
 
+void gui_exit(void)
+{
+   gui_save_settings();
    gui_destroy_menus();
    for (const gui_dialog_entry &entry : gui_dialogs) {
       if (!entry.dialog_template)

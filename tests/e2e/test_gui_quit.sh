@@ -9,24 +9,6 @@ e2e_start_x
 e2e_own_rom battery battery
 cp "$battery" "$E2E_DIR/battery.nes"
 
-# Milliseconds since the epoch.
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
-# Waits for the program to end after a request to: gone_within LIMIT_MS WHAT.
-# Sets E2E_RC and E2E_TOOK (milliseconds); fails when it is still there
-# after LIMIT_MS.
-gone_within() {
-   local limit=$1 what=$2 start
-   start=$(now_ms)
-   while kill -0 "$E2E_PID" 2>/dev/null; do
-      [ $(($(now_ms) - start)) -le "$limit" ] || e2e_fail "still running ${limit} ms after $what"
-      sleep 0.05
-   done
-   E2E_TOOK=$(($(now_ms) - start))
-   set +e; wait "$E2E_PID"; E2E_RC=$?; set -e
-   E2E_PID=""
-}
-
 # The open menu interface, with or without a cartridge (in a game ESC opens
 # it): start_menu [CARTRIDGE].
 start_menu() {
@@ -71,7 +53,7 @@ e2e_menu m
 e2e_key s
 sleep 0.5
 kill -TERM "$E2E_PID"
-gone_within 2000 "SIGTERM"
+e2e_wait_gone 2000 "SIGTERM"
 e2e_expect_rc 143
 ls "$E2E_DIR"/snap*.pcx >/dev/null 2>&1 && e2e_fail "a snapshot was written on the way out"
 e2e_expect_not_in messages.log "Snapshot saved"
@@ -93,7 +75,7 @@ e2e_menu m
 e2e_key o
 sleep 0.5
 "$QELVANE_E2E_CLOSE_WINDOW" "$win" || e2e_fail "could not send the close request"
-gone_within 2000 "the close button"
+e2e_wait_gone 2000 "the close button"
 e2e_expect_rc 0
 [ -s "$E2E_DIR/battery.qr0" ] || e2e_fail "the replay being recorded was not kept"
 e2e_pass "the close button after the greyed Open... ends the program"
@@ -111,7 +93,7 @@ while IFS='|' read -r name cartridge keys; do
    sleep 1
    import -window root "$E2E_DIR/open.png"
    kill -TERM "$E2E_PID"
-   gone_within 1000 "SIGTERM with $name open"
+   e2e_wait_gone 1000 "SIGTERM with $name open"
    e2e_expect_rc 143
    e2e_expect_not_in stderr "PANIC"
    e2e_pass "SIGTERM with $name open ends the program within a second ($E2E_TOOK ms)"
