@@ -90,8 +90,9 @@ while IFS='|' read -r name cartridge keys; do
          *) e2e_key "$k" ;;
       esac
    done
-   sleep 1
-   import -window root "$E2E_DIR/open.png"
+   # Each is a box in the middle of the window.
+   e2e_wait_alert
+   sleep 0.5
    kill -TERM "$E2E_PID"
    e2e_wait_gone 1000 "SIGTERM with $name open"
    e2e_expect_rc 143
