@@ -83,7 +83,7 @@ static int host_text_width(const char *text) { return text_length(font, text); }
 static int host_confirm_exit(void)
 {
    return alert("- Confirmation -", nullptr, "A ROM is currently loaded.  Really exit?", "&OK",
-                "&Cancel", 0, 0) == 1;
+                "&Cancel", 'o', 'c') == 1;
 }
 
 static void host_show_message(const char *text) { video_message("%s", text); }
@@ -529,19 +529,19 @@ static int input_escape(void)
    host->suspend_timing();
    do {
       result = host->gui_show(0);
-      // The close button or a signal while the menu is open ends the
-      // program as it does during play, without a question.
-      if (machine_quit_requested()) {
-         result = 1;
-         break;
-      }
-      if (result && rom_is_loaded) {
+      if (result && rom_is_loaded && !machine_quit_requested()) {
          host->audio_suspend();
          if (!host->confirm_exit()) {
             gui_needs_restart = 1;
             result = 0;
          }
          host->audio_resume();
+      }
+      // The close button or a signal while the menu or the question is open
+      // ends the program as it does during play, without a question.
+      if (machine_quit_requested()) {
+         result = 1;
+         break;
       }
    } while (gui_needs_restart);
    host->resume_timing();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <allegro.h>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -13,11 +14,13 @@
 #include <mutex>
 #include <sched.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "core/config.h"
 #include "core/cpu.h"
+#include "core/display.h"
 #include "core/input.h"
 #include "core/log.h"
 #include "core/ppu.h"
@@ -501,16 +504,23 @@ static std::atomic<int> machine_quit_reason{MACHINE_QUIT_NONE};
 
 void machine_request_quit(int reason)
 {
-   int none = MACHINE_QUIT_NONE;
-   machine_quit_reason.compare_exchange_strong(none, reason);
+   // The first request is kept; a signal also takes the place of the end of
+   // the display, since at a logout the two come in either order.
+   int current = machine_quit_reason.load();
+   while (current == MACHINE_QUIT_NONE || (current == MACHINE_QUIT_DISPLAY_LOST && reason > 0))
+      if (machine_quit_reason.compare_exchange_weak(current, reason))
+         return;
 }
 
 int machine_quit_requested(void) { return machine_quit_reason.load(); }
 
-// Runs in a signal handler: only the atomic store, or the default action.
+// Runs in a signal handler: only the atomic operations, or the default
+// action. After the end of the display the program is already ending, with
+// its files to keep, and a signal only gives its exit code.
 static void machine_quit_signal(int number)
 {
-   if (machine_quit_reason.load() != MACHINE_QUIT_NONE) {
+   const int current = machine_quit_reason.load();
+   if (current != MACHINE_QUIT_NONE && current != MACHINE_QUIT_DISPLAY_LOST) {
       std::signal(number, SIG_DFL);
       std::raise(number);
       return;
@@ -537,6 +547,8 @@ int machine_exit_code(void)
    if (save_failure_count() > 0)
       return MACHINE_EXIT_SAVE_FAILED;
    const int reason = machine_quit_requested();
+   if (reason == MACHINE_QUIT_DISPLAY_LOST)
+      return MACHINE_EXIT_START_FAILED;
    return reason > 0 ? MACHINE_EXIT_SIGNAL_BASE + reason : MACHINE_EXIT_OK;
 }
 
@@ -546,7 +558,8 @@ int machine_exit_code(void)
 // go: before the display is up to standard error, and on screen once it is;
 // after the shut-down has begun to standard error and the log.
 enum machine_stage { MACHINE_STARTING, MACHINE_RUNNING, MACHINE_STOPPING };
-static machine_stage machine_current_stage = MACHINE_STARTING;
+// Also read by the thread that finds the display gone.
+static std::atomic<machine_stage> machine_current_stage{MACHINE_STARTING};
 // Notices of the start-up, shown on screen as soon as it can be.
 static std::vector<std::string> machine_early_notices;
 
@@ -581,6 +594,70 @@ static void machine_display_is_up(bool menu_first)
          machine_show_notice(text.c_str());
    }
    machine_early_notices.clear();
+}
+
+// ---------------------------------------------------------------- the files kept at the end
+
+// What the program keeps when it ends: the replay being recorded, every
+// module's settings, the cartridge's battery RAM and patch list, and the
+// log. Kept once, by the shut-down or, when the display goes away first, by
+// the thread that finds it gone (machine_display_lost); the lock keeps the
+// two apart.
+static std::mutex machine_files_lock;
+static std::atomic<bool> machine_files_kept{false};
+static bool machine_gui_started = false;
+
+static void machine_keep_files(void)
+{
+   std::lock_guard<std::mutex> hold(machine_files_lock);
+   if (machine_files_kept)
+      return;
+   machine_current_stage = MACHINE_STOPPING;
+   // A replay still being recorded is finished and kept.
+   save_close_replay();
+   // In this order a new settings file holds [audio] before [papu].
+   machine_save_settings();
+   audio_save_settings();
+   papu_save_settings();
+   if (machine_gui_started)
+      gui_save_settings();
+   video_save_settings();
+   input_save_settings();
+   flush_config_file();
+   if (rom_is_loaded)
+      cpu_exit();
+   if (log_file)
+      std::fflush(log_file);
+   machine_files_kept = true;
+}
+
+// ---------------------------------------------------------------- the end of the display
+
+static std::thread::id machine_main_thread;
+
+// How long the thread that finds the display gone waits for the main
+// thread's shut-down to keep the files.
+enum { MACHINE_DISPLAY_GRACE_MS = 1000, MACHINE_DISPLAY_POLL_MS = 10 };
+
+// Runs on the thread that finds the connection to the X server broken (the
+// server ended, as at a logout). Ending through exit(), as Xlib does, runs
+// Allegro's clean-up, which waits for locks that Allegro's threads hold and
+// never get back, and Allegro's calls on the main thread may wait for them
+// too. So the program ends here, once its files are kept: by the main
+// thread's shut-down when it gets to it in time, else by this thread.
+static void machine_display_lost(void)
+{
+   machine_request_quit(MACHINE_QUIT_DISPLAY_LOST);
+   if (std::this_thread::get_id() != machine_main_thread)
+      for (int waited = 0; waited < MACHINE_DISPLAY_GRACE_MS && !machine_files_kept;
+           waited += MACHINE_DISPLAY_POLL_MS)
+         std::this_thread::sleep_for(std::chrono::milliseconds(MACHINE_DISPLAY_POLL_MS));
+   // Before the start is through there is nothing of this run to keep.
+   if (machine_current_stage != MACHINE_STARTING)
+      machine_keep_files();
+   std::fputs("The connection to the X server was lost; the program ends.\n", stderr);
+   std::fflush(nullptr);
+   _exit(machine_exit_code());
 }
 
 // ---------------------------------------------------------------- program
@@ -641,25 +718,20 @@ static int machine_panic_free_rom(const char *message)
    return machine_panic(message);
 }
 
-static void machine_shut_down(bool gui_started)
+// The files first, then the modules stop (each writes its settings back
+// once more, unchanged).
+static void machine_shut_down(void)
 {
-   machine_current_stage = MACHINE_STOPPING;
-   // A replay still being recorded is finished and kept.
-   save_close_replay();
-   machine_save_settings();
-   // Each writes its settings section back; in this order a new settings
-   // file holds [audio] before [papu].
+   machine_keep_files();
    audio_exit();
    papu_exit();
    video_fade_out(4);
-   if (gui_started)
+   if (machine_gui_started)
       gui_exit();
    video_exit();
    ppu_exit();
    net_exit();
    net_transport_exit();
-   if (rom_is_loaded)
-      cpu_exit();
    input_exit();
    log_close();
    if (rom_is_loaded) {
@@ -679,6 +751,8 @@ int machine_main(int argc, char *argv[])
    }
    set_window_title("Qelvane");
    machine_catch_quit_requests();
+   machine_main_thread = std::this_thread::get_id();
+   display_on_loss(machine_display_lost);
    save_set_report_hook(machine_notice);
 
    static char config_path[PATH_MAX];
@@ -744,10 +818,9 @@ int machine_main(int argc, char *argv[])
    }
    machine_display_is_up(!rom_is_loaded && !machine_disable_gui);
 
-   bool gui_started = false;
    if (!machine_disable_gui) {
       gui_init();
-      gui_started = true;
+      machine_gui_started = true;
       if (!rom_is_loaded) {
          gui_show(machine_first_run);
          machine_first_run = 0;
@@ -763,6 +836,6 @@ int machine_main(int argc, char *argv[])
       }
    }
 
-   machine_shut_down(gui_started);
+   machine_shut_down();
    return machine_exit_code();
 }

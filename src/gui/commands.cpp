@@ -352,7 +352,9 @@ int gui_open_file(void)
    gui_existing_folder(path, folder, (int)sizeof folder);
    set_config_string("gui", "open_path", folder);
    flush_config_file();
-   if (!chosen)
+   // A request to end the program closes the selector as if a file had
+   // been chosen.
+   if (!chosen || machine_quit_requested())
       return D_O_K;
 
    const int result = gui_open_rom(path);

@@ -225,6 +225,7 @@ int gui_init(void)
 {
    gui_menu_draw_menu = gui_draw_menu;
    gui_menu_draw_menu_item = gui_draw_menu_item;
+   gui_shadow_box_proc = gui_standard_box_proc;
 
    gui_create_menus();
    for (const gui_dialog_entry &entry : gui_dialogs)
@@ -260,7 +261,7 @@ static void gui_keep_setting(const char *section, const char *key, const char *f
    set_config_string(section, key, value);
 }
 
-void gui_exit(void)
+void gui_save_settings(void)
 {
    gui_keep_setting("gui", "save_path", "./");
    gui_keep_setting("netplay", "host", "");
@@ -272,7 +273,11 @@ void gui_exit(void)
       gui_recent_key(key, sizeof key, n);
       set_config_string("gui", key, gui_recent_paths[n]);
    }
+}
 
+void gui_exit(void)
+{
+   gui_save_settings();
    gui_destroy_menus();
    for (const gui_dialog_entry &entry : gui_dialogs) {
       if (!entry.dialog_template)
@@ -410,8 +415,20 @@ void gui_error(const char *format, ...)
 
 // ---------------------------------------------------------------- the GUI loop
 
+// Allegro runs what an open menu holds as chosen when the menu's dialog shuts
+// down, and a greyed item picked by its letter stays held so. Once the
+// program is asked to end nothing of the menus may run: their callbacks are
+// out of the tree while the dialog shuts down.
+static void gui_shut_down_quietly(DIALOG_PLAYER *player)
+{
+   const std::vector<menu_command> taken = menu_take_commands(gui_menu_bar);
+   shutdown_dialog(player);
+   menu_put_back_commands(taken);
+}
+
 // Runs a dialog until an object or ESC closes it, or the program is asked to
-// end (the close button, a signal); the closing object's index.
+// end (the close button, a signal); the closing object's index, -1 when the
+// program is to end.
 static int gui_run_player(DIALOG *dialog)
 {
    DIALOG_PLAYER *player = init_dialog(dialog, -1);
@@ -421,7 +438,10 @@ static int gui_run_player(DIALOG *dialog)
    }
    while (!machine_quit_requested() && update_dialog(player))
       gui_present();
-   return shutdown_dialog(player);
+   if (!machine_quit_requested())
+      return shutdown_dialog(player);
+   gui_shut_down_quietly(player);
+   return -1;
 }
 
 void gui_version_alert(void)
@@ -544,7 +564,7 @@ int gui_run_dialog(DIALOG *dialog)
       index = gui_run_player(dialog);
       if (background)
          gui_copy_screen(background, target);
-      if (!gui_drag_pending)
+      if (!gui_drag_pending || machine_quit_requested())
          break;
       gui_drag_pending = 0;
       gui_place_dialog(dialog, gui_drag_x, gui_drag_y);

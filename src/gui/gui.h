@@ -91,6 +91,8 @@ void gui_set_recent_entry(int n, const char *path);
 int gui_init(void);
 // Once, at shut-down: writes the [gui] settings and frees the menus and dialogs.
 void gui_exit(void);
+// Writes the [gui] settings (and keeps [gui] save_path and [netplay] host).
+void gui_save_settings(void);
 // Runs the menu interface until a command closes it; nonzero first_run shows
 // the version alert first. Returns gui_exit_requested.
 int gui_show(int first_run);

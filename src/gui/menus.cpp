@@ -674,3 +674,32 @@ bool menu_set_flag_by_child(MENU *menu, MENU *child, int which, int value)
    }
    return false;
 }
+
+// ---------------------------------------------------------------- callbacks
+
+static void gui_find_commands(MENU *menu, std::vector<menu_command> &found)
+{
+   for (MENU *m = menu; !gui_menu_end(m); m++) {
+      if (m->child)
+         gui_find_commands(m->child, found);
+      if (m->proc)
+         found.push_back({m, m->proc});
+   }
+}
+
+std::vector<menu_command> menu_take_commands(MENU *menu)
+{
+   if (!menu)
+      log_assertion_failed(__LINE__, MENUS_SOURCE);
+   std::vector<menu_command> taken;
+   gui_find_commands(menu, taken);
+   for (const menu_command &command : taken)
+      command.item->proc = nullptr;
+   return taken;
+}
+
+void menu_put_back_commands(const std::vector<menu_command> &taken)
+{
+   for (const menu_command &command : taken)
+      command.item->proc = command.proc;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <allegro.h>
+#include <vector>
 
 // The working copies, from gui_create_menus to gui_destroy_menus. The menu
 // bar holds Main, Machine, Audio, Video, Options, NetPlay and Help.
@@ -75,6 +76,16 @@ MENU *create_menu(const MENU *menu_template);
 bool menu_set_flag_by_proc(MENU *menu, int (*proc)(void), int which, int value);
 // The same for the submenu item whose submenu is `child`.
 bool menu_set_flag_by_child(MENU *menu, MENU *child, int which, int value);
+
+// A command item and its callback, as taken out of a menu tree.
+struct menu_command {
+   MENU *item;
+   int (*proc)(void);
+};
+// Takes the callback out of every item of the tree (submenus included), so
+// that no item runs anything, until menu_put_back_commands gives them back.
+std::vector<menu_command> menu_take_commands(MENU *menu);
+void menu_put_back_commands(const std::vector<menu_command> &taken);
 
 // Every menu, submenus first, and their release.
 void gui_create_menus(void);

@@ -26,18 +26,20 @@ static int gui_call(void *callback, DIALOG *d) { return ((gui_object_callback)ca
 
 // ---------------------------------------------------------------- fonts
 
-// The label, the frame and the close button draw with a font of their own;
-// the global font waits here meanwhile.
-static FONT *gui_saved_font = nullptr;
-
-static void gui_font_in(FONT *own)
+// The label, the frame and the close button draw with a font of their own:
+// gui_font_in puts it in force (when set) and gives back the font it took the
+// place of, which the caller keeps until gui_font_out. Each caller keeps its
+// own, since swaps nest: Allegro's button draws itself again while it follows
+// a held mouse button, so the close button swaps again inside its own click.
+static FONT *gui_font_in(FONT *own)
 {
-   gui_saved_font = font;
+   FONT *saved = font;
    if (own)
       font = own;
+   return saved;
 }
 
-static void gui_font_out(void) { font = gui_saved_font; }
+static void gui_font_out(FONT *saved) { font = saved; }
 
 // ---------------------------------------------------------------- drawing helpers
 
@@ -98,9 +100,9 @@ int gui_label_proc(int msg, DIALOG *d, int)
 {
    gui_require_object(d, __LINE__);
    if (msg == MSG_DRAW && d->dp2) {
-      gui_font_in((FONT *)d->dp3);
+      FONT *saved = gui_font_in((FONT *)d->dp3);
       gui_shadowed_text(gui_get_screen(), (const char *)d->dp2, d->x, d->y, gui_text_color(d->flags));
-      gui_font_out();
+      gui_font_out(saved);
    }
    return D_O_K;
 }
@@ -116,7 +118,7 @@ static void gui_draw_frame(const DIALOG *d)
    gui_fill_body(bmp, X, Y, W, B - 1);
    rect(bmp, X, Y, R - 1, B - 1, gui_pixel(GUI_COLOR_BORDER));
 
-   gui_font_in((FONT *)d->dp3);
+   FONT *saved = gui_font_in((FONT *)d->dp3);
    const int T = text_height(font);
    rectfill(bmp, X + 1, Y + 1, R - 2, Y + T + 10, gui_pixel(GUI_COLOR_WINDOW));
    if (d->dp2) {
@@ -126,7 +128,7 @@ static void gui_draw_frame(const DIALOG *d)
    hline(bmp, X + 1, Y + T + 10, R - 2, gui_pixel(GUI_COLOR_BORDER));
    hline(bmp, X, Y + T + 11, R - 1, gui_pixel(GUI_COLOR_SHADOW));
    hline(bmp, X, Y + T + 12, R - 1, gui_pixel(GUI_COLOR_BORDER));
-   gui_font_out();
+   gui_font_out(saved);
 }
 
 // The outline that follows the mouse while a dialog is dragged (drawn in
@@ -303,10 +305,18 @@ int gui_radio_proc(int msg, DIALOG *d, int c)
 
 int gui_close_proc(int msg, DIALOG *d, int c)
 {
-   gui_font_in(video_small_font);
+   FONT *saved = gui_font_in(video_small_font);
    const int result = d_button_proc(msg, d, c);
-   gui_font_out();
+   gui_font_out(saved);
    return result;
+}
+
+int gui_standard_box_proc(int msg, DIALOG *d, int c)
+{
+   // Allegro's dialog player sends every object an idle message on each pass.
+   if (msg == MSG_IDLE && machine_quit_requested())
+      return D_CLOSE;
+   return d_shadow_box_proc(msg, d, c);
 }
 
 // ---------------------------------------------------------------- menus

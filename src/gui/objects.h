@@ -34,6 +34,12 @@ int gui_chat_edit_proc(int msg, DIALOG *d, int c);
 int gui_title_edit_proc(int msg, DIALOG *d, int c);
 int gui_radio_proc(int msg, DIALOG *d, int c);
 int gui_close_proc(int msg, DIALOG *d, int c);
+// The box behind Allegro's own dialogs (its alerts and file selector, through
+// its gui_shadow_box_proc hook): Allegro's shadowed box, which also ends its
+// dialog once the program is asked to end. The dialog then ends as if the
+// box had been chosen: an alert answers 2 and the file selector gives back
+// its path as chosen, so their callers look at the request themselves.
+int gui_standard_box_proc(int msg, DIALOG *d, int c);
 
 // Allegro's gui_menu_draw_menu and gui_menu_draw_menu_item hooks.
 void gui_draw_menu(int x, int y, int w, int h);

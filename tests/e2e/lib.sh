@@ -176,6 +176,22 @@ e2e_wait_exit() {
    E2E_PID=""
 }
 
+# Waits for the running program to end soon after it was asked to:
+# e2e_wait_gone LIMIT_MS WHAT; sets E2E_RC and E2E_TOOK (the milliseconds it
+# took), fails when it is still running after LIMIT_MS.
+e2e_wait_gone() {
+   local limit=$1 what=$2 start
+   start=$(e2e_now_ms)
+   while kill -0 "$E2E_PID" 2>/dev/null; do
+      [ $(($(e2e_now_ms) - start)) -le "$limit" ] || e2e_fail "still running ${limit} ms after $what"
+      sleep 0.05
+   done
+   E2E_TOOK=$(($(e2e_now_ms) - start))
+   set +e; wait "$E2E_PID"; E2E_RC=$?; set -e
+   E2E_PID=""
+}
+e2e_now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
 # The program's window id, once it is mapped.
 e2e_window() {
    local id=""

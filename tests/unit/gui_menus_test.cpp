@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <string>
 
 #include "gui/cheats.h"
 #include "gui/commands.h"
@@ -13,10 +14,12 @@
 
 namespace {
 
-int leaf_a(void) { return D_O_K; }
-int leaf_b(void) { return D_O_K; }
-int leaf_c(void) { return D_O_K; }
-int leaf_d(void) { return D_O_K; }
+// The items' commands, which note that they ran.
+std::string ran;
+int leaf_a(void) { return ran += 'A', D_O_K; }
+int leaf_b(void) { return ran += 'B', D_O_K; }
+int leaf_c(void) { return ran += 'C', D_O_K; }
+int leaf_d(void) { return ran += 'D', D_O_K; }
 int absent(void) { return D_O_K; }
 
 char *text(const char *s) { return const_cast<char *>(s); }
@@ -130,6 +133,48 @@ TEST_F(MenuTree, RefusedWhichWarnsAndChangesNothing)
    EXPECT_EQ(flags(), before);
 }
 
+TEST_F(MenuTree, TakenCommandsLeaveItemsThatRunNothingUntilPutBack)
+{
+   const std::vector<int> before = flags();
+   const std::vector<menu_command> taken = menu_take_commands(top);
+   EXPECT_EQ(taken.size(), 4u) << "the greyed item and the one two levels down too";
+   std::vector<MENU *> items;
+   gui_test_items(top, items);
+   for (const MENU *m : items)
+      EXPECT_EQ(m->proc, nullptr) << m->text;
+   EXPECT_EQ(flags(), before) << "the items look as they did";
+   EXPECT_STREQ(bottom[0].text, "C");
+
+   menu_put_back_commands(taken);
+   EXPECT_EQ(top[0].proc, leaf_a);
+   EXPECT_EQ(middle[0].proc, leaf_b);
+   EXPECT_EQ(bottom[0].proc, leaf_c);
+   EXPECT_EQ(top[3].proc, leaf_d);
+   EXPECT_EQ(top[1].proc, nullptr) << "a submenu item has no command to give back";
+}
+
+// Allegro's menu player runs the item it holds as chosen when it is shut
+// down, a greyed one too (picked by its letter, a greyed item stays held).
+TEST_F(MenuTree, AShutDownMenuRunsItsHeldItemOnlyWhileTheCommandsAreIn)
+{
+   GuiScreen screen;
+   ASSERT_TRUE(screen.ok());
+   top[3].flags |= D_DISABLED;
+   for (const bool taken_out : {false, true}) {
+      SCOPED_TRACE(taken_out ? "commands taken out" : "commands in");
+      ran.clear();
+      MENU_PLAYER *player = init_menu(top, 0, 0);
+      ASSERT_NE(player, nullptr);
+      player->ret = 3;
+      std::vector<menu_command> taken;
+      if (taken_out)
+         taken = menu_take_commands(top);
+      shutdown_menu(player);
+      menu_put_back_commands(taken);
+      EXPECT_EQ(ran, taken_out ? "" : "D");
+   }
+}
+
 TEST_F(MenuTree, NullArgumentsAreAssertions)
 {
    EXPECT_EXIT(menu_set_flag_by_proc(nullptr, leaf_a, 0, 1), testing::ExitedWithCode(255), "");
@@ -137,6 +182,7 @@ TEST_F(MenuTree, NullArgumentsAreAssertions)
    EXPECT_EXIT(menu_set_flag_by_child(nullptr, bottom, 0, 1), testing::ExitedWithCode(255), "");
    EXPECT_EXIT(menu_set_flag_by_child(top, nullptr, 0, 1), testing::ExitedWithCode(255), "");
    EXPECT_EXIT(create_menu(nullptr), testing::ExitedWithCode(255), "");
+   EXPECT_EXIT(menu_take_commands(nullptr), testing::ExitedWithCode(255), "");
 }
 
 // ---------------------------------------------------------------- the menu tree

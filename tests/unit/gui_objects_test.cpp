@@ -1,9 +1,12 @@
 // The themed dialog objects and menu drawing, on a 32-bit memory bitmap.
 // Expected pixels come from the theme's colours and makecol.
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "core/machine.h"
 #include "core/save.h"
 #include "gui/commands.h"
 #include "gui/dialogs.h"
@@ -290,6 +293,88 @@ TEST_F(Canvas, CloseButtonDrawsInTheSmallFont)
    const std::vector<int> close = drawn(gui_close_proc, normal);
    EXPECT_EQ(close, drawn(d_button_proc, video_small_font)) << "Allegro's button in the small font";
    EXPECT_NE(close, drawn(d_button_proc, normal));
+}
+
+// The pointer while the left button is held on a close button at (150, 4):
+// each look Allegro's button takes at the mouse buttons moves it to its next
+// place; after the last one the button is let go there.
+class HeldMouse {
+ public:
+   explicit HeldMouse(std::vector<bool> inside) : saved_b(gui_mouse_b), saved_x(gui_mouse_x), saved_y(gui_mouse_y)
+   {
+      places = std::move(inside);
+      looks = 0;
+      gui_mouse_b = [] { return looks < (int)places.size() ? (looks++, 1) : 0; };
+      gui_mouse_x = [] { return looks > 0 && places[looks - 1] ? 155 : 100; };
+      gui_mouse_y = [] { return 8; };
+   }
+   ~HeldMouse()
+   {
+      gui_mouse_b = saved_b;
+      gui_mouse_x = saved_x;
+      gui_mouse_y = saved_y;
+   }
+   HeldMouse(const HeldMouse &) = delete;
+   HeldMouse &operator=(const HeldMouse &) = delete;
+
+ private:
+   static inline std::vector<bool> places;
+   static inline int looks = 0;
+   int (*saved_b)(void), (*saved_x)(void), (*saved_y)(void);
+};
+
+TEST_F(Canvas, CloseButtonClickLeavesTheNormalFont)
+{
+   struct Case {
+      const char *name;
+      std::vector<bool> inside; // where the pointer is at each look
+      int result;
+   };
+   const Case cases[] = {
+      {"let go on the button", {true, true}, D_CLOSE},
+      {"moved off and let go beside it", {true, false}, D_O_K},
+      {"moved off and back", {true, false, true}, D_CLOSE},
+   };
+   FONT *normal = font;
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.name);
+      DIALOG d = object(gui_close_proc, 150, 4, 16, 12);
+      d.dp = text("X");
+      d.flags = D_EXIT;
+      HeldMouse mouse(c.inside);
+      EXPECT_EQ(gui_close_proc(MSG_CLICK, &d, 0), c.result);
+      EXPECT_EQ(font, normal) << "the normal font comes back";
+      font = normal;
+   }
+}
+
+TEST_F(Canvas, StandardBoxIsAllegrosShadowBoxThatEndsItsDialogOnAQuitRequest)
+{
+   DIALOG d = object(gui_standard_box_proc, 20, 20, 100, 60);
+   const auto drawn = [&](DIALOG_PROC proc) {
+      clear_to_color(bmp, MARK);
+      proc(MSG_DRAW, &d, 0);
+      std::vector<int> pixels;
+      for (int y = 18; y < 84; y++)
+         for (int x = 18; x < 124; x++)
+            pixels.push_back(at(x, y));
+      return pixels;
+   };
+   EXPECT_EQ(drawn(gui_standard_box_proc), drawn(d_shadow_box_proc));
+   EXPECT_EQ(gui_standard_box_proc(MSG_IDLE, &d, 0), D_O_K) << "the dialog runs on";
+   // The request stays for the rest of the process: a child of its own.
+   EXPECT_EXIT(
+      {
+         machine_request_quit(SIGTERM);
+         std::exit(gui_standard_box_proc(MSG_IDLE, &d, 0) == D_CLOSE ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Canvas, AllegrosOwnDialogsUseTheStandardBoxWhileTheMenusAreBuilt)
+{
+   GuiSession session;
+   EXPECT_EQ(gui_shadow_box_proc, gui_standard_box_proc);
 }
 
 TEST_F(Canvas, NullObjectIsAnAssertion)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -31,6 +32,7 @@ struct scripted_host {
    std::vector<std::pair<int, int>> mouse_moves;
    int screen_w = 0, screen_h = 0;
    int confirm = 1;
+   std::function<void(void)> while_asked; // what happens while the question is open
    int suspends = 0, resumes = 0, audio_suspends = 0, audio_resumes = 0;
    std::function<int(void)> gui;
    int gui_runs = 0;
@@ -75,7 +77,12 @@ void fake_position_mouse(int x, int y) { fake.mouse_moves.push_back({x, y}); }
 int fake_screen_width(void) { return fake.screen_w; }
 int fake_screen_height(void) { return fake.screen_h; }
 int fake_text_width(const char *text) { return 8 * (int)std::strlen(text); }
-int fake_confirm_exit(void) { return fake.confirm; }
+int fake_confirm_exit(void)
+{
+   if (fake.while_asked)
+      fake.while_asked();
+   return fake.confirm;
+}
 int fake_suspend_timing(void) { return ++fake.suspends, 0; }
 int fake_resume_timing(void) { return ++fake.resumes, 0; }
 void fake_audio_suspend(void) { fake.audio_suspends++; }
@@ -702,6 +709,21 @@ TEST_F(Input, QuitRequestWhileTheMenuIsOpenEndsWithoutAQuestionDeathTest)
          fake.keys = {key_value(KEY_ESC, 27)};
          const int result = input_process();
          std::exit(result == 1 && fake.gui_runs == 1 && fake.audio_suspends == 0 && fake.resumes == 1 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Input, QuitRequestWhileTheQuestionIsOpenEndsWithoutTheMenuDeathTest)
+{
+   EXPECT_EXIT(
+      {
+         fake.gui = [] { return 1; };
+         // The question's alert closes on the request and answers Cancel.
+         fake.while_asked = [] { machine_request_quit(SIGTERM); };
+         fake.confirm = 0;
+         fake.keys = {key_value(KEY_ESC, 27)};
+         const int result = input_process();
+         std::exit(result == 1 && fake.gui_runs == 1 && fake.audio_resumes == 1 && fake.resumes == 1 ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
 }

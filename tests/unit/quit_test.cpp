@@ -55,6 +55,33 @@ TEST(QuitRequestDeathTest, FirstRequestIsKept)
       testing::ExitedWithCode(0), "");
 }
 
+TEST(QuitRequestDeathTest, TheEndOfTheDisplayGivesWayToASignalInEitherOrder)
+{
+   // Alone it ends with 1; with SIGTERM, before or after it, with 143, and
+   // the signal does not end the program at once (it is keeping its files).
+   EXPECT_EXIT(
+      {
+         machine_request_quit(MACHINE_QUIT_DISPLAY_LOST);
+         std::exit(machine_exit_code());
+      },
+      testing::ExitedWithCode(1), "");
+   EXPECT_EXIT(
+      {
+         machine_catch_quit_requests();
+         machine_request_quit(MACHINE_QUIT_DISPLAY_LOST);
+         end_after_signals({SIGTERM});
+      },
+      testing::ExitedWithCode(128 + SIGTERM), "");
+   EXPECT_EXIT(
+      {
+         machine_catch_quit_requests();
+         std::raise(SIGTERM);
+         machine_request_quit(MACHINE_QUIT_DISPLAY_LOST);
+         std::exit(machine_exit_code());
+      },
+      testing::ExitedWithCode(128 + SIGTERM), "");
+}
+
 TEST(QuitRequestDeathTest, AFileNotSavedOutweighsTheSignal)
 {
    EXPECT_EXIT(
