@@ -1,7 +1,6 @@
-// Mappings and the refusal shared by the boards.
+// Mappings shared by the boards.
 #include "mmc/board.h"
 
-#include "core/log.h"
 #include "core/ppu_memory.h"
 #include "core/rom.h"
 #include "mmc/mmc.h"
@@ -38,8 +37,3 @@ void mmc_map_chr_4k(int table, int bank)
       ppu_set_chr_rom_page((table * 4 + i) * PPU_PAGE_SIZE, bank * 4 + i);
 }
 
-int mmc_refuse_chr_ram(int line, const char *source)
-{
-   log_possible_fault(line, source);
-   return -1;
-}

@@ -17,6 +17,3 @@ void mmc_map_chr_8k(int bank);
 // of pattern table table (0 or 1).
 void mmc_map_chr_4k(int table, int bank);
 
-// The refusal of boards that need character ROM: the code-fault message box
-// naming the check, and -1.
-int mmc_refuse_chr_ram(int line, const char *source);

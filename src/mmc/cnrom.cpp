@@ -25,8 +25,9 @@ static void cnrom_reset(void)
 
 static int cnrom_init(void)
 {
+   // The board needs character ROM; the caller says why it stopped.
    if (mmc_chr_is_ram)
-      return mmc_refuse_chr_ram(__LINE__, CNROM_SOURCE);
+      return -1;
    cnrom_reset();
    mmc_set_write_handler(0x8000, cnrom_write);
    return 0;

@@ -26,8 +26,9 @@ static void dreams_reset(void)
 
 static int dreams_init(void)
 {
+   // The board needs character ROM; the caller says why it stopped.
    if (mmc_chr_is_ram)
-      return mmc_refuse_chr_ram(__LINE__, DREAMS_SOURCE);
+      return -1;
    dreams_reset();
    mmc_set_write_handler(0x8000, dreams_write);
    return 0;

@@ -26,8 +26,9 @@ static void gnrom_reset(void)
 
 static int gnrom_init(void)
 {
+   // The board needs character ROM; the caller says why it stopped.
    if (mmc_chr_is_ram)
-      return mmc_refuse_chr_ram(__LINE__, GNROM_SOURCE);
+      return -1;
    gnrom_reset();
    mmc_set_write_handler(0x8000, gnrom_write);
    return 0;

@@ -1,7 +1,6 @@
 // Sunsoft mapper #4: pattern and programme banks, name tables from ROM.
 #include "mmc/sunsoft4.h"
 
-#include "core/log.h"
 #include "core/ppu_memory.h"
 #include "core/rom.h"
 #include "mmc/board.h"
@@ -108,10 +107,9 @@ static void sunsoft4_restore(void)
 
 static int sunsoft4_init(void)
 {
-   if (mmc_chr_is_ram) {
-      log_possible_fault(__LINE__, SUNSOFT4_SOURCE);
+   // The board needs character ROM; the caller says why it stopped.
+   if (mmc_chr_is_ram)
       return -1;
-   }
    sunsoft4_nt[0] = sunsoft4_nt[1] = 0;
    sunsoft4_control = ppu_get_mirroring() != PPU_MIRRORING_VERTICAL ? 1 : 0;
    sunsoft4_name_tables_applied = false;

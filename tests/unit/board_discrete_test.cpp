@@ -87,30 +87,17 @@ TEST_F(DiscreteTest, StartUpBanks)
 
 TEST_F(DiscreteTest, BoardsThatNeedCharacterRomRefusePatternRam)
 {
-   // The message box goes to standard output without a display.
-   const struct {
-      int number;
-      const char *source; // null: refused without a message
-   } refusals[] = {
-      {3, "include/mmc/cnrom"},
-      {66, "include/mmc/gnrom"},
-      {11, "include/mmc/dreams"},
-      {8, nullptr},
-   };
-   for (const auto &c : refusals) {
-      SCOPED_TRACE(c.number);
+   // A refusal is the user's image, not a fault of the program: no warning
+   // box (it would go to standard output without a display).
+   for (int number : {3, 66, 11, 8}) {
+      SCOPED_TRACE(number);
       ::testing::internal::CaptureStdout();
-      int result = start(c.number, 2, 0);
+      int result = start(number, 2, 0);
       std::string out = ::testing::internal::GetCapturedStdout();
       EXPECT_EQ(result, -1);
       // The board line comes first: the board decides after it.
       EXPECT_EQ(out.rfind("Using memory mapper #", 0), 0u) << out;
-      if (c.source) {
-         EXPECT_NE(out.find("WARNING\n\nPossible code fault\n\nat line "), std::string::npos) << out;
-         EXPECT_NE(out.find(std::string(" of ") + c.source), std::string::npos) << out;
-      } else {
-         EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
-      }
+      EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
    }
    for (int number : {2, 7, 34}) {
       SCOPED_TRACE(number);

@@ -83,7 +83,7 @@ TEST_F(Sunsoft4, RefusesPatternRam)
 {
    testing::internal::CaptureStdout();
    EXPECT_EQ(start(68, 8, 0), -1);
-   testing::internal::GetCapturedStdout();
+   EXPECT_EQ(testing::internal::GetCapturedStdout().find("WARNING"), std::string::npos);
 }
 
 TEST_F(Sunsoft4, HardResetKeepsTheRomNameTables)
