@@ -563,8 +563,14 @@ static std::atomic<machine_stage> machine_current_stage{MACHINE_STARTING};
 // Notices of the start-up, shown on screen as soon as it can be.
 static std::vector<std::string> machine_early_notices;
 
+// Over the game, or in the menu's message box while the menu covers the
+// game (a battery file that Main > Close could not write, say).
 static void machine_show_notice(const char *text)
 {
+   if (gui_active) {
+      gui_message("%s", text);
+      return;
+   }
    video_message("%s", text);
    video_set_message_time(VIDEO_NOTICE_TIME);
 }

@@ -24,3 +24,21 @@ for run in 1 2; do
 done
 ls "$E2E_DIR/saves" | grep -q '\.tmp$' && e2e_fail "temporary file left behind"
 e2e_pass "battery RAM kept across runs"
+
+# A battery file that Main > Close cannot write (its folder is missing) is
+# reported in the menu's message box, which covers the game's messages.
+e2e_default_config "save_path = $E2E_DIR/missing/"
+e2e_launch battery.nes
+e2e_window >/dev/null
+e2e_point 600 400
+sleep 0.5
+e2e_key Escape
+e2e_wait_menu
+e2e_menu m
+e2e_key c
+sleep 0.5
+e2e_key Escape
+e2e_wait_exit 20
+e2e_expect_rc 2
+e2e_expect_in messages.log "GUI: Could not save the battery RAM to $E2E_DIR/missing/battery.sav: No such file or directory."
+e2e_pass "a battery file that Close cannot write is reported in the menu's message box"
