@@ -13,6 +13,55 @@
 
 #include "core/save.h"
 
+// ---------------------------------------------------------------- text
+
+// The length of the well-formed UTF-8 sequence the bytes start with, or 0.
+static size_t config_sequence_length(const unsigned char *bytes, size_t size)
+{
+   const unsigned lead = bytes[0];
+   if (lead < 0x80)
+      return 1;
+   size_t length;
+   // The range of the second byte: narrower after the leads whose full range
+   // would hold overlong forms, surrogates or values beyond U+10FFFF.
+   unsigned low = 0x80, high = 0xBF;
+   if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+   } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      low = lead == 0xE0 ? 0xA0 : low;
+      high = lead == 0xED ? 0x9F : high;
+   } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      low = lead == 0xF0 ? 0x90 : low;
+      high = lead == 0xF4 ? 0x8F : high;
+   } else {
+      return 0;
+   }
+   if (size < length || bytes[1] < low || bytes[1] > high)
+      return 0;
+   for (size_t i = 2; i < length; i++)
+      if ((bytes[i] & 0xC0) != 0x80)
+         return 0;
+   return length;
+}
+
+bool config_make_valid_utf8(char *text, size_t size)
+{
+   unsigned char *bytes = (unsigned char *)text;
+   bool changed = false;
+   for (size_t at = 0; at < size;) {
+      const size_t length = config_sequence_length(bytes + at, size - at);
+      if (length > 0) {
+         at += length;
+      } else {
+         bytes[at++] = '?';
+         changed = true;
+      }
+   }
+   return changed;
+}
+
 bool config_read_text(const char *path, std::vector<char> &text, bool *changed)
 {
    FILE *file = std::fopen(path, "rb");
@@ -24,12 +73,8 @@ bool config_read_text(const char *path, std::vector<char> &text, bool *changed)
       text.insert(text.end(), buffer, buffer + got);
    bool failed = std::ferror(file) != 0;
    std::fclose(file);
-   for (char &c : text)
-      if ((unsigned char)c >= 0xF8) {
-         c = '?';
-         if (changed)
-            *changed = true;
-      }
+   if (config_make_valid_utf8(text.data(), text.size()) && changed)
+      *changed = true;
    return !failed && text.size() <= (size_t)INT_MAX;
 }
 
@@ -132,15 +177,15 @@ bool config_repair_file(const char *path)
    if (!exists(path))
       return true;
    std::vector<char> bytes;
-   bool unreadable_bytes = false;
-   if (!config_read_text(path, bytes, &unreadable_bytes))
+   bool invalid_text = false;
+   if (!config_read_text(path, bytes, &invalid_text))
       return false;
    const std::string text(bytes.begin(), bytes.end());
    const std::string repaired = config_normalize(text);
-   if (repaired == text && !unreadable_bytes)
+   if (repaired == text && !invalid_text)
       return true;
    const bool written = save_replace_file(path, repaired.data(), repaired.size()) == 0;
-   return written || !unreadable_bytes;
+   return written || !invalid_text;
 }
 
 // ---------------------------------------------------------------- readers

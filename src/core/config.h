@@ -2,14 +2,21 @@
 // the checked readers every module takes its settings with.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
+// Replaces every byte of an ill-formed UTF-8 sequence (a byte no sequence
+// starts with, a sequence cut short by the end of the text or by another
+// byte, an overlong form, a surrogate, a value beyond U+10FFFF) with '?';
+// true when any was replaced. Allegro's configuration parser takes a lead
+// byte's length on trust: at the end of the text it reads past it, and it
+// never returns from some lead bytes (0xFD).
+bool config_make_valid_utf8(char *text, size_t size);
+
 // The whole of a settings file (the program's own or a patch list) for
-// Allegro's configuration parser. That parser never returns from some
-// six-byte UTF-8 sequences (lead byte 0xFD); bytes 0xF8-0xFF occur in no
-// valid UTF-8 text, so they are read as '?' (and `changed` set). False when
-// the file cannot be read.
+// Allegro's configuration parser, made valid UTF-8 as above (`changed` set
+// when that replaced anything). False when the file cannot be read.
 bool config_read_text(const char *path, std::vector<char> &text, bool *changed = nullptr);
 
 // The text laid out so that Allegro's configuration writer keeps every key
@@ -23,10 +30,10 @@ bool config_read_text(const char *path, std::vector<char> &text, bool *changed =
 // Text Allegro wrote itself comes back unchanged.
 std::string config_normalize(const std::string &text);
 
-// Repairs the settings file in place before Allegro reads it: the bytes
-// above, then the layout. False only when bytes Allegro cannot read are there
-// and the file cannot be rewritten; a layout that cannot be rewritten is left
-// as it is.
+// Repairs the settings file in place before Allegro reads it: its text made
+// valid UTF-8, then laid out as above. False only when the text was not valid
+// UTF-8 and the file cannot be rewritten; a layout that cannot be rewritten
+// is left as it is.
 bool config_repair_file(const char *path);
 
 // The number a setting's text holds: decimal, or hexadecimal after "0x";

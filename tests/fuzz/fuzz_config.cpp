@@ -151,14 +151,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       started = true;
    }
    video_settings_restore(defaults);
-   // Allegro's configuration parser never returns from some six-byte UTF-8
-   // sequences (lead byte 0xFD): the bytes 0xF8-0xFF that no valid text
-   // holds are read as '?', and the layout is repaired, as the program's
-   // start does with its settings file. The repair must be final.
+   // Allegro's configuration parser reads past the text's end after a lead
+   // byte there, and never returns from some six-byte forms: the text is
+   // made valid UTF-8 and laid out, as the program's start does with its
+   // settings file. The repair must be final.
    std::string text((const char *)data, size);
-   for (char &c : text)
-      if ((unsigned char)c >= 0xF8)
-         c = '?';
+   config_make_valid_utf8(text.data(), text.size());
    text = config_normalize(text);
    if (config_normalize(text) != text)
       std::abort();

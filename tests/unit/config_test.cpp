@@ -1,14 +1,17 @@
-// The settings file's repair before Allegro reads it (one copy of each
-// section and key, the blank lines Allegro's writer needs), and the number
-// parser of the checked readers.
+// The settings file's repair before Allegro reads it (valid UTF-8 text, one
+// copy of each section and key, the blank lines Allegro's writer needs), and
+// the number parser of the checked readers.
 #include <gtest/gtest.h>
 
 #include <allegro.h>
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "core/config.h"
 #include "core/input.h"
@@ -201,14 +204,14 @@ TEST(ConfigNumbers, ReadersFallBackOrBringIntoRange)
    pop_config_state();
 }
 
-// The bytes Allegro's parser cannot read are replaced and the layout
-// repaired in one rewrite; a file that needs neither is not touched.
+// Text that is not valid UTF-8 is replaced and the layout repaired in one
+// rewrite; a file that needs neither is not touched.
 TEST(ConfigRepair, RewritesOnlyWhatNeedsIt)
 {
    {
       test_config_folder folder("[gui]\nfont = \375\277x\n[video]\n[audio]\nx = 1\n");
       ASSERT_TRUE(config_repair_file(folder.config.c_str()));
-      EXPECT_EQ(read_text(folder.config), "[gui]\nfont = ?\277x\n\n[audio]\nx = 1\n");
+      EXPECT_EQ(read_text(folder.config), "[gui]\nfont = ??x\n\n[audio]\nx = 1\n");
       set_config_data("", 0);
    }
    {
@@ -222,5 +225,100 @@ TEST(ConfigRepair, RewritesOnlyWhatNeedsIt)
    }
    EXPECT_TRUE(config_repair_file("/nonexistent/qelvanew.cfg")) << "no file is nothing to repair";
 }
+
+// A block of memory that ends where an inaccessible page begins: a read
+// past its end stops the test, in every build (the sanitizers do not see
+// into Allegro).
+class guarded_block {
+public:
+   explicit guarded_block(size_t size)
+      : page((size_t)sysconf(_SC_PAGESIZE)), length((size / page + 2) * page),
+        base(mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))
+   {
+      if (base == MAP_FAILED || mprotect((char *)base + length - page, page, PROT_NONE) != 0)
+         base = nullptr;
+      data = base ? (char *)base + length - page - size : nullptr;
+   }
+   ~guarded_block()
+   {
+      if (base)
+         munmap(base, length);
+   }
+   guarded_block(const guarded_block &) = delete;
+   guarded_block &operator=(const guarded_block &) = delete;
+
+   char *data;
+
+private:
+   size_t page, length;
+   void *base;
+};
+
+// The text of a file as the reader hands it to Allegro's parser, in a block
+// that nothing readable follows, and the value of [s] k as the parser reads
+// it.
+std::string parsed_value(const std::string &file_text)
+{
+   test_temp_file file;
+   if (FILE *out = std::fopen(file.path.c_str(), "wb")) {
+      std::fwrite(file_text.data(), 1, file_text.size(), out);
+      std::fclose(out);
+   }
+   std::vector<char> text;
+   if (!config_read_text(file.path.c_str(), text))
+      return "(unread)";
+   guarded_block block(text.size());
+   if (!block.data)
+      return "(no memory)";
+   std::memcpy(block.data, text.data(), text.size());
+   push_config_state();
+   set_config_data(block.data, (int)text.size());
+   const std::string value = get_config_string("s", "k", "(missing)");
+   pop_config_state();
+   return value;
+}
+
+// A lead byte as the text's last byte: Allegro's parser would read the
+// continuation bytes it announces past the end.
+TEST(ConfigText, EndingInALeadByte)
+{
+   for (int lead = 0xC2; lead <= 0xF4; lead++) {
+      const std::string text = std::string("[s]\nk = Lives") + (char)lead;
+      EXPECT_EQ(parsed_value(text), "Lives?") << std::hex << "lead byte 0x" << lead;
+   }
+}
+
+struct text_case {
+   const char *name;
+   const char *bytes;
+   const char *expected;
+};
+
+class ConfigText : public testing::TestWithParam<text_case> {};
+
+TEST_P(ConfigText, InvalidSequencesAreReplaced)
+{
+   const text_case &c = GetParam();
+   std::string text = c.bytes;
+   EXPECT_EQ(config_make_valid_utf8(text.data(), text.size()), std::string(c.bytes) != c.expected);
+   EXPECT_EQ(text, c.expected);
+   EXPECT_EQ(parsed_value(std::string("[s]\nk = <") + c.bytes + ">\n"), std::string("<") + c.expected + ">");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Sequences, ConfigText,
+   testing::Values(
+      text_case{"two_three_and_four_bytes", "\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e", "\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e"},
+      text_case{"edges_of_the_valid_ranges", "\xc2\x80\xed\x9f\xbf\xee\x80\x80\xf4\x8f\xbf\xbf",
+                "\xc2\x80\xed\x9f\xbf\xee\x80\x80\xf4\x8f\xbf\xbf"},
+      text_case{"lone_continuation_bytes", "a\x80\xbf" "b", "a??b"},
+      text_case{"cut_short_by_another_byte", "\xe3\x81x\xf0\x9d\x84y", "??x???y"},
+      text_case{"cut_short_by_the_line_end", "\xc3", "?"},
+      text_case{"overlong_forms", "\xc0\xaf\xc1\xbf\xe0\x80\xaf\xf0\x80\x80\xaf", "???????????"},
+      text_case{"surrogates", "\xed\xa0\x80\xed\xbf\xbf", "??????"},
+      text_case{"beyond_the_last_code_point", "\xf4\x90\x80\x80", "????"},
+      text_case{"bytes_no_sequence_starts_with", "\xf5\xf8\xfb\xfc\xfe\xff", "??????"},
+      text_case{"six_byte_form", "\xfd\xbf\xbf\xbf\xbf\xbfx", "??????x"}),
+   [](const testing::TestParamInfo<text_case> &info) { return std::string(info.param.name); });
 
 } // namespace
