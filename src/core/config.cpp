@@ -82,93 +82,164 @@ bool config_read_text(const char *path, std::vector<char> &text, bool *changed)
 
 namespace {
 
-// A section's lines are its keys ("name = value", or a bare name, which
-// Allegro takes as a key too) and comments.
+// A line as Allegro's parser takes it.
+enum config_line_kind {
+   CONFIG_BLANK,
+   CONFIG_COMMENT, // no name: a '#' or '=' first
+   CONFIG_KEY,
+   CONFIG_HEADER,
+   CONFIG_STRAY,   // a name that starts with '[' and does not end with ']'
+};
+
+struct config_line {
+   config_line_kind kind;
+   std::string text;  // as Allegro's writer writes it
+   std::u32string id; // the name of a key or section, in lower case as Allegro compares it
+   bool no_value;     // a key without a value
+};
+
+// A section's lines are its keys and comments.
 struct config_section {
    std::string header; // empty for the lines before the first header
    std::vector<std::string> lines;
-   std::unordered_set<std::string> keys; // lower-case names of the keys kept
+   std::unordered_set<std::u32string> keys;
+   bool key_without_value;
 };
 
 } // namespace
 
-static std::string config_trim(const std::string &text)
+// The character at `at` in the line, which `at` then passes. Text that is
+// not valid UTF-8 is taken a byte at a time.
+static int config_next_char(const std::string &line, size_t &at)
 {
-   size_t first = text.find_first_not_of(" \t\r");
-   if (first == std::string::npos)
-      return std::string();
-   size_t last = text.find_last_not_of(" \t\r");
-   return text.substr(first, last - first + 1);
+   const unsigned char *bytes = (const unsigned char *)line.data() + at;
+   const size_t length = config_sequence_length(bytes, line.size() - at);
+   if (length <= 1) {
+      at++;
+      return bytes[0];
+   }
+   int c = bytes[0] & (0x7F >> length);
+   for (size_t i = 1; i < length; i++)
+      c = (c << 6) | (bytes[i] & 0x3F);
+   at += length;
+   return c;
 }
 
-static std::string config_lower(const std::string &text)
+// Where the run of characters from `at` that `inside` accepts ends.
+template <typename Accept> static size_t config_skip(const std::string &line, size_t at, Accept inside)
 {
-   std::string lower = text;
-   for (char &c : lower)
-      c = (char)std::tolower((unsigned char)c);
-   return lower;
+   while (at < line.size()) {
+      size_t next = at;
+      if (!inside(config_next_char(line, next)))
+         break;
+      at = next;
+   }
+   return at;
 }
 
-// The section a header line names: the text between its brackets.
-static std::string config_section_id(const std::string &header)
+// Where the text from `at` ends without its trailing spaces.
+static size_t config_trimmed_end(const std::string &line, size_t at)
 {
-   size_t close = header.find(']');
-   return config_lower(header.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+   size_t end = at;
+   while (at < line.size())
+      if (!uisspace(config_next_char(line, at)))
+         end = at;
+   return end;
 }
 
-static std::string config_key_id(const std::string &line)
+static std::u32string config_id(const std::string &name)
 {
-   return config_lower(config_trim(line.substr(0, line.find('='))));
+   std::u32string id;
+   for (size_t at = 0; at < name.size();)
+      id += (char32_t)utolower(config_next_char(name, at));
+   return id;
+}
+
+// The steps of Allegro's parser: spaces skipped, the name up to a space, '='
+// or '#', then spaces and '=' skipped and the value taken without its
+// trailing spaces. A header is a name in brackets.
+static config_line config_parse_line(const std::string &raw)
+{
+   const std::string line = raw.substr(0, raw.find('\0'));
+   const size_t start = config_skip(line, 0, [](int c) { return uisspace(c); });
+   const size_t name_end = config_skip(line, start, [](int c) { return !uisspace(c) && c != '=' && c != '#'; });
+   if (name_end == start) {
+      const std::string comment = line.substr(start, config_trimmed_end(line, start) - start);
+      return {comment.empty() ? CONFIG_BLANK : CONFIG_COMMENT, comment, {}, false};
+   }
+   const std::string name = line.substr(start, name_end - start);
+   if (name[0] == '[')
+      return {name.back() == ']' ? CONFIG_HEADER : CONFIG_STRAY, name, config_id(name), false};
+   const size_t value = config_skip(line, name_end, [](int c) { return uisspace(c) || c == '='; });
+   const size_t value_end = config_trimmed_end(line, value);
+   return {CONFIG_KEY, name + " = " + line.substr(value, value_end - value), config_id(name), value_end == value};
 }
 
 // The section a header starts: an earlier one of the same name, or a new one.
 static size_t config_open_section(std::vector<config_section> &sections,
-                                  std::unordered_map<std::string, size_t> &by_name, const std::string &header)
+                                  std::unordered_map<std::u32string, size_t> &by_name, const config_line &header)
 {
-   const auto found = by_name.emplace(config_section_id(header), sections.size());
+   const auto found = by_name.emplace(header.id, sections.size());
    if (found.second)
-      sections.push_back({header, {}, {}});
+      sections.push_back({header.text, {}, {}, false});
    return found.first->second;
 }
 
-static std::vector<config_section> config_parse(const std::string &text)
+// The sections of the text; `ends_blank` tells whether a blank line came
+// after its last line that counts.
+static std::vector<config_section> config_parse(const std::string &text, bool &ends_blank)
 {
    // Section 0 holds the lines before the first header.
-   std::vector<config_section> sections(1);
-   std::unordered_map<std::string, size_t> by_name;
+   std::vector<config_section> sections(1, config_section{{}, {}, {}, false});
+   std::unordered_map<std::u32string, size_t> by_name;
    size_t current = 0;
+   ends_blank = false;
    size_t start = 0;
    while (start < text.size()) {
-      size_t end = text.find('\n', start);
+      size_t end = text.find_first_of("\r\n", start);
       if (end == std::string::npos)
          end = text.size();
-      const std::string line = config_trim(text.substr(start, end - start));
+      const config_line line = config_parse_line(text.substr(start, end - start));
+      // A carriage return and a line feed together, in either order, end one line.
       start = end + 1;
+      if (start < text.size() && (text[start] == '\r' || text[start] == '\n') && text[start] != text[end])
+         start++;
 
-      if (line.empty())
+      // Allegro reads the keys after a stray line as keys of the section
+      // before it, and so they stay.
+      if (line.kind == CONFIG_STRAY)
          continue;
+      ends_blank = line.kind == CONFIG_BLANK;
       config_section &section = sections[current];
-      if (line[0] == '[')
+      if (line.kind == CONFIG_HEADER) {
          current = config_open_section(sections, by_name, line);
-      else if (line[0] == '#' || section.keys.insert(config_key_id(line)).second)
-         section.lines.push_back(line);
+      } else if (line.kind == CONFIG_COMMENT || (line.kind == CONFIG_KEY && section.keys.insert(line.id).second)) {
+         section.lines.push_back(line.text);
+         section.key_without_value |= line.no_value;
+      }
    }
    return sections;
 }
 
 std::string config_normalize(const std::string &text)
 {
+   bool ends_blank;
+   const std::vector<config_section> sections = config_parse(text, ends_blank);
    std::string result;
-   for (const config_section &section : config_parse(text)) {
+   const config_section *last = nullptr;
+   for (const config_section &section : sections) {
       if (section.lines.empty())
          continue;
-      if (!result.empty())
+      if (last)
          result += '\n';
       if (!section.header.empty())
          result += section.header + '\n';
       for (const std::string &line : section.lines)
          result += line + '\n';
+      last = &section;
    }
+   if (last && (ends_blank || last->key_without_value))
+      result += '\n';
    return result;
 }
 

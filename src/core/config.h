@@ -19,15 +19,23 @@ bool config_make_valid_utf8(char *text, size_t size);
 // when that replaced anything). False when the file cannot be read.
 bool config_read_text(const char *path, std::vector<char> &text, bool *changed = nullptr);
 
-// The text laid out so that Allegro's configuration writer keeps every key
-// in its own section: one copy of each section (the later ones merged into
-// the first) and of each key in it (the first, the one Allegro reads; names
-// compared without regard to case, as Allegro does), sections without a
-// line dropped, one blank line after each section but the last and none
-// elsewhere. Allegro's writer puts a key it adds to a section in front of the
-// first blank line after the section's header, so without that blank line it
-// lands in the next section, and a run that writes it back adds it again.
-// Text Allegro wrote itself comes back unchanged.
+// Valid UTF-8 text laid out so that Allegro's configuration writer keeps
+// every key in its own section. Lines are taken as Allegro's parser takes
+// them (a carriage return or a line feed ends one, a zero byte ends what is
+// read of it, a key's name ends at a space, '=' or '#') and written as its
+// writer writes them ("name = value", "[section]", comments without the spaces around them).
+// One copy of each section (the later ones merged into the first) and of
+// each key in it (the first, the one Allegro reads; names compared without
+// regard to case, as Allegro does); sections without a line and the text
+// after a section's name dropped, and so are lines that start with '[' but
+// name no section (Allegro's writer would make one of them); a blank line
+// after each section but the last. Allegro's writer puts a key it adds to a section in
+// front of the first blank line after the section's header, and a section it
+// adds after the last line, with a blank line in front only when that line
+// holds a value: so the last section is followed by a blank line too when
+// one of its keys has no value, or when the text ended with one. Text
+// Allegro wrote from text laid out so comes back unchanged, but for the
+// sections whose keys were all removed.
 std::string config_normalize(const std::string &text);
 
 // Repairs the settings file in place before Allegro reads it: its text made

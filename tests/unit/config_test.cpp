@@ -1,6 +1,7 @@
 // The settings file's repair before Allegro reads it (valid UTF-8 text, one
-// copy of each section and key, the blank lines Allegro's writer needs), and
-// the number parser of the checked readers.
+// copy of each section and key, the blank lines Allegro's writer needs), what
+// the program's runs write back over it, and the number parser of the
+// checked readers.
 #include <gtest/gtest.h>
 
 #include <allegro.h>
@@ -16,6 +17,10 @@
 #include "core/config.h"
 #include "core/input.h"
 #include "core/machine.h"
+#include "gui/commands.h"
+#include "gui/settings.h"
+#include "gui_support.h"
+#include "settings_support.h"
 #include "sound/audio.h"
 #include "sound/papu.h"
 #include "video/video.h"
@@ -25,7 +30,7 @@ namespace {
 
 struct layout_case {
    const char *name;
-   const char *text;
+   std::string text;
    const char *expected;
 };
 
@@ -45,15 +50,18 @@ INSTANTIATE_TEST_SUITE_P(
       layout_case{"written_by_allegro", "[timing]\nk1 = 1\nk2 = 2\n\n[video]\nk1 = 1\n",
                   "[timing]\nk1 = 1\nk2 = 2\n\n[video]\nk1 = 1\n"},
       layout_case{"empty_section_dropped", "[video]\n[audio]\nx = 1\n", "[audio]\nx = 1\n"},
-      layout_case{"empty_last_section_dropped", "[audio]\nx = 1\n[video]\n\n", "[audio]\nx = 1\n"},
+      layout_case{"empty_last_section_dropped", "[audio]\nx = 1\n[video]\n", "[audio]\nx = 1\n"},
       layout_case{"blank_line_after_every_section", "[a]\nx = 1\n[b]\ny = 2\n",
                   "[a]\nx = 1\n\n[b]\ny = 2\n"},
       layout_case{"blank_lines_collapsed", "\n\n[a]\n\nx = 1\n\n\n\ny = 3\n\n[b]\ny = 2\n\n\n",
-                  "[a]\nx = 1\ny = 3\n\n[b]\ny = 2\n"},
+                  "[a]\nx = 1\ny = 3\n\n[b]\ny = 2\n\n"},
+      layout_case{"blank_line_at_the_end_stays", "[a]\nx = 1\n[video]\n\n", "[a]\nx = 1\n\n"},
       layout_case{"first_copy_of_a_key_kept", "[video]\nbrightness = 10\nbrightness = 20\n",
                   "[video]\nbrightness = 10\n"},
       layout_case{"key_names_compared_without_case", "[video]\nBrightness=10\nbrightness = 20\n",
-                  "[video]\nBrightness=10\n"},
+                  "[video]\nBrightness = 10\n"},
+      layout_case{"accented_names_compared_without_case", "[\xc3\x89t\xc3\xa9]\n\xc3\x89=1\n[\xc3\xa9t\xc3\xa9]\n\xc3\xa9=2\nx=3\n",
+                  "[\xc3\x89t\xc3\xa9]\n\xc3\x89 = 1\nx = 3\n"},
       layout_case{"duplicated_section_merged",
                   "[a]\nx = 1\n[b]\ny = 2\n[A]\nx = 3\nz = 4\n",
                   "[a]\nx = 1\nz = 4\n\n[b]\ny = 2\n"},
@@ -62,25 +70,55 @@ INSTANTIATE_TEST_SUITE_P(
       layout_case{"copies_of_an_outside_key", "g = 1\ng = 2\n", "g = 1\n"},
       layout_case{"comments_kept_in_place", "# top\n[a]\n# about x\nx = 1\n[b]\n# only a comment\n",
                   "# top\n\n[a]\n# about x\nx = 1\n\n[b]\n# only a comment\n"},
-      layout_case{"bare_name_is_a_key", "[a]\nflag\nflag = 1\n", "[a]\nflag\n"},
+      // Allegro writes a key without a value as "name = ", and adds a section
+      // after such a line without a blank line in front.
+      layout_case{"bare_name_is_a_key", "[a]\nflag\nflag = 1\n[b]\ny = 2\n", "[a]\nflag = \n\n[b]\ny = 2\n"},
+      layout_case{"empty_value_in_the_last_section", "[sound]\nalsa_device = null\n[gui]\nfirst_run = 0\nrecent0 =\n",
+                  "[sound]\nalsa_device = null\n\n[gui]\nfirst_run = 0\nrecent0 = \n\n"},
+      layout_case{"empty_value_early_in_the_last_section", "[gui]\nrecent0 =\nfirst_run = 0\n",
+                  "[gui]\nrecent0 = \nfirst_run = 0\n\n"},
+      layout_case{"bare_name_ends_the_file", "[gui]\nfirst_run = 0\nflag", "[gui]\nfirst_run = 0\nflag = \n\n"},
+      // What Allegro's parser makes of a line: the name ends at a space, '='
+      // or '#' (Unicode spaces too), then spaces and '=' go, and trailing
+      // spaces.
+      layout_case{"key_text_as_allegro_reads_it",
+                  "[a]\n  x==  5  \nk#c\nw\xe3\x80\x80= 1\xe3\x80\x80\nv = a = b\n",
+                  "[a]\nx = 5\nk = #c\nw = 1\nv = a = b\n"},
+      layout_case{"comment_forms", "[a]\n  # note  \n\xe3\x80\x80\n= no name\n", "[a]\n# note\n= no name\n"},
+      // Allegro's writer puts a header's name and the text after it together
+      // ("[gui]junk", no section at the next start): the text goes.
+      layout_case{"text_after_a_header", "[gui] junk\nx = 1\n[b] # note\ny = 2\n", "[gui]\nx = 1\n\n[b]\ny = 2\n"},
+      // "[my games]" is no section to Allegro (its name is "[my"), and its
+      // writer would make "[mygames]" of it: the keys after it are read as
+      // keys of the section before it, and stay there.
+      layout_case{"bracketed_name_with_a_space", "[a]\nx = 1\n[my games]\nx = 2\ny = 3\n[c\nz = 4\n",
+                  "[a]\nx = 1\ny = 3\nz = 4\n"},
       layout_case{"windows_line_ends_and_spaces", "  [a]  \r\n  x = 1 \r\n", "[a]\nx = 1\n"},
+      layout_case{"carriage_returns_alone_end_lines", "[a]\rx = 1\r[b]\ry =\r", "[a]\nx = 1\n\n[b]\ny = \n\n"},
+      layout_case{"line_feed_then_carriage_return", "[a]\n\rx = 1\n\r", "[a]\nx = 1\n"},
+      layout_case{"zero_byte_ends_what_is_read", std::string("[a]\nx = 1\0junk\n[b\0]\ny = 2\n", 26),
+                  "[a]\nx = 1\ny = 2\n"},
       layout_case{"last_line_without_newline", "[a]\nx = 1", "[a]\nx = 1\n"}),
    [](const testing::TestParamInfo<layout_case> &info) { return std::string(info.param.name); });
 
-// Every module's settings read and written back over the file, as a run of
-// the program does between its start and its end.
-void run_program_settings(const std::string &path)
+// A run of the program over the settings file: the repair, every module's
+// settings read as the start reads them, the menu's `command` (when there is
+// one) and the settings written back in the order of the shut-down.
+void run_program(const std::string &path, int (*command)(void) = nullptr)
 {
+   GuiScreen screen(32, 320, 240);
+   ASSERT_TRUE(screen.ok());
    ASSERT_TRUE(config_repair_file(path.c_str()));
    set_config_file(path.c_str());
-   machine_load_settings();
-   input_load_settings();
-   audio_load_settings();
-   papu_load_settings();
-   video_load_settings();
+   load_all();
+   gui_init();
+   if (command)
+      command();
+   gui_needs_restart = 0;
    machine_save_settings();
    audio_save_settings();
    papu_save_settings();
+   gui_exit();
    video_save_settings();
    input_save_settings();
    flush_config_file();
@@ -116,21 +154,20 @@ struct damaged_case {
    const char *text;
 };
 
-class ConfigRuns : public testing::TestWithParam<damaged_case> {
+// Runs of the program over settings files; the start values come back
+// afterwards for the tests that follow.
+class ConfigFiles : public testing::Test {
 protected:
    void TearDown() override
    {
-      // Back to the start values for the tests that follow.
       push_config_state();
       set_config_data("", 0);
-      machine_load_settings();
-      input_load_settings();
-      audio_load_settings();
-      papu_load_settings();
-      video_load_settings();
+      load_all();
       pop_config_state();
    }
 };
+
+class ConfigRuns : public ConfigFiles, public testing::WithParamInterface<damaged_case> {};
 
 // A damaged file read and written back three times: after the first run it
 // no longer changes, every key sits once in its own section, and a setting
@@ -140,12 +177,15 @@ TEST_P(ConfigRuns, ThreeRunsLeaveOneCopyOfEachKey)
    test_config_folder folder(GetParam().text);
    ASSERT_TRUE(folder.ok);
 
-   run_program_settings(folder.config);
+   run_program(folder.config);
    const std::string first = read_text(folder.config);
-   EXPECT_EQ(video_brightness, 35) << first;
-   run_program_settings(folder.config);
+   push_config_state();
+   set_config_data(first.data(), (int)first.size());
+   EXPECT_EQ(get_config_int("video", "brightness", 0), 35) << "the value in force is written back\n" << first;
+   pop_config_state();
+   run_program(folder.config);
    EXPECT_EQ(read_text(folder.config), first);
-   run_program_settings(folder.config);
+   run_program(folder.config);
    EXPECT_EQ(read_text(folder.config), first);
 
    for (const auto &[key, count] : key_copies(first))
@@ -163,6 +203,79 @@ INSTANTIATE_TEST_SUITE_P(
       damaged_case{"key_outside_any_section", "brightness = 90\n[video]\nbrightness = 35\n"},
       damaged_case{"comment_only_section", "[video]\n# my settings\nbrightness = 35\n[gui]\n# none yet\n"}),
    [](const testing::TestParamInfo<damaged_case> &info) { return std::string(info.param.name); });
+
+// The keys the program writes, by section, in the file a run leaves where
+// there was none.
+const std::map<std::string, int> &program_keys(void)
+{
+   static const std::map<std::string, int> keys = [] {
+      test_config_folder folder("");
+      run_program(folder.config);
+      return key_copies(read_text(folder.config));
+   }();
+   return keys;
+}
+
+struct write_back_case {
+   const char *name;
+   const char *text;
+   int (*command)(void); // chosen from the menu during the first run
+   int theme;            // in force at the next start
+};
+
+class ConfigWriteBack : public ConfigFiles, public testing::WithParamInterface<write_back_case> {};
+
+// Whatever the file held, every key the program writes lands once in its own
+// section, the keys the file held stay where they were, what the menu chose
+// is in force at the next start, and the file no longer changes.
+TEST_P(ConfigWriteBack, EveryKeyLandsOnceInItsOwnSection)
+{
+   const write_back_case &c = GetParam();
+   const std::map<std::string, int> &program = program_keys();
+   const std::map<std::string, int> own = key_copies(config_normalize(c.text));
+   test_config_folder folder(c.text);
+   ASSERT_TRUE(folder.ok);
+
+   run_program(folder.config, c.command);
+   const std::string first = read_text(folder.config);
+   const std::map<std::string, int> copies = key_copies(first);
+   for (const auto &entry : program)
+      EXPECT_EQ(copies.count(entry.first), 1u) << entry.first << " is missing from\n" << first;
+   for (const auto &[key, count] : copies) {
+      EXPECT_EQ(count, 1) << key << " in\n" << first;
+      EXPECT_TRUE(program.count(key) || own.count(key)) << key << " is out of its section in\n" << first;
+   }
+
+   run_program(folder.config);
+   EXPECT_EQ(gui_theme_index, c.theme) << first;
+   EXPECT_EQ(read_text(folder.config), first) << "the file changed after the first run";
+}
+
+const char issue_file[] = "[sound]\nalsa_device = null\n[gui]\nfirst_run = 0\nrecent0 =\n";
+
+INSTANTIATE_TEST_SUITE_P(
+   Files, ConfigWriteBack,
+   testing::Values(
+      write_back_case{"empty_value_ends_the_file", issue_file, gui_theme_classic, 0},
+      write_back_case{"empty_value_ends_the_file_without_a_command", issue_file, nullptr, 3},
+      write_back_case{"key_without_equals_ends_the_file",
+                      "[sound]\nalsa_device = null\n[gui]\nfirst_run = 0\nflag\n", gui_theme_classic, 0},
+      write_back_case{"empty_values_only", "[gui]\nrecent0 =\nrecent1\n", gui_theme_xodiac, 4},
+      write_back_case{"empty_section_ends_the_file", "[gui]\nfirst_run = 0\ntheme = 5\n[dialogs]\n",
+                      gui_theme_classic, 0},
+      write_back_case{"section_ends_the_file_without_a_line_end", "[audio]\nhard_sync = 0\n[gui]\ntheme = 5",
+                      nullptr, 5},
+      // The program removes the recent entries the list no longer holds.
+      write_back_case{"keys_removed_by_the_program",
+                      "[timing]\ncpu_usage = 1\n[audio]\nhard_sync = 0\n[papu]\nlinear_echo = 0\n"
+                      "[gui]\nrecent1 =\nrecent0 = /games/a.nes\n",
+                      gui_clear_recent, 3},
+      write_back_case{"text_after_a_header", "[gui] settings\nfirst_run = 0\n", gui_theme_classic, 0},
+      write_back_case{"bracketed_name_with_a_space", "[gui]\nfirst_run = 0\n[my games]\nrecent0 =\n",
+                      gui_theme_classic, 0},
+      write_back_case{"carriage_returns_alone", "[sound]\ralsa_device = null\r[gui]\rfirst_run = 0\rrecent0 =\r",
+                      gui_theme_classic, 0}),
+   [](const testing::TestParamInfo<write_back_case> &info) { return std::string(info.param.name); });
 
 TEST(ConfigNumbers, OnlyWholeNumbersAreRead)
 {
