@@ -62,6 +62,46 @@ bool config_make_valid_utf8(char *text, size_t size)
    return changed;
 }
 
+// Where the line that starts at `start` ends; `next` is where the one after
+// it starts. A carriage return or a line feed ends a line, and the two
+// together, in either order, end one.
+static size_t config_line_end(const std::string &text, size_t start, size_t &next)
+{
+   size_t end = text.find_first_of("\r\n", start);
+   if (end == std::string::npos) {
+      next = end = text.size();
+      return end;
+   }
+   next = end + 1;
+   if (next < text.size() && (text[next] == '\r' || text[next] == '\n') && text[next] != text[end])
+      next++;
+   return end;
+}
+
+// Whether the line, moved right by `shift` bytes, has a continuation byte
+// at offset 255, 511, 1023, ..., the last byte of the parser's buffer.
+static bool config_crosses_buffer_end(const std::string &text, size_t start, size_t length, size_t shift)
+{
+   for (size_t end = 256; end - 1 < length + shift; end *= 2)
+      if (((unsigned char)text[start + end - 1 - shift] & 0xC0) == 0x80)
+         return true;
+   return false;
+}
+
+std::string config_pad_long_lines(const std::string &text)
+{
+   std::string result;
+   for (size_t start = 0, next; start < text.size(); start = next) {
+      const size_t end = config_line_end(text, start, next);
+      size_t shift = 0;
+      while (config_crosses_buffer_end(text, start, end - start, shift))
+         shift++;
+      result.append(shift, ' ');
+      result.append(text, start, next - start);
+   }
+   return result;
+}
+
 bool config_read_text(const char *path, std::vector<char> &text, bool *changed)
 {
    FILE *file = std::fopen(path, "rb");
@@ -73,7 +113,13 @@ bool config_read_text(const char *path, std::vector<char> &text, bool *changed)
       text.insert(text.end(), buffer, buffer + got);
    bool failed = std::ferror(file) != 0;
    std::fclose(file);
-   if (config_make_valid_utf8(text.data(), text.size()) && changed)
+   bool altered = config_make_valid_utf8(text.data(), text.size());
+   const std::string padded = config_pad_long_lines(std::string(text.begin(), text.end()));
+   if (padded.size() != text.size()) {
+      text.assign(padded.begin(), padded.end());
+      altered = true;
+   }
+   if (altered && changed)
       *changed = true;
    return !failed && text.size() <= (size_t)INT_MAX;
 }
@@ -194,16 +240,9 @@ static std::vector<config_section> config_parse(const std::string &text, bool &e
    std::unordered_map<std::u32string, size_t> by_name;
    size_t current = 0;
    ends_blank = false;
-   size_t start = 0;
-   while (start < text.size()) {
-      size_t end = text.find_first_of("\r\n", start);
-      if (end == std::string::npos)
-         end = text.size();
+   for (size_t start = 0, next; start < text.size(); start = next) {
+      const size_t end = config_line_end(text, start, next);
       const config_line line = config_parse_line(text.substr(start, end - start));
-      // A carriage return and a line feed together, in either order, end one line.
-      start = end + 1;
-      if (start < text.size() && (text[start] == '\r' || text[start] == '\n') && text[start] != text[end])
-         start++;
 
       // Allegro reads the keys after a stray line as keys of the section
       // before it, and so they stay.
@@ -252,7 +291,7 @@ bool config_repair_file(const char *path)
    if (!config_read_text(path, bytes, &invalid_text))
       return false;
    const std::string text(bytes.begin(), bytes.end());
-   const std::string repaired = config_normalize(text);
+   const std::string repaired = config_pad_long_lines(config_normalize(text));
    if (repaired == text && !invalid_text)
       return true;
    const bool written = save_replace_file(path, repaired.data(), repaired.size()) == 0;

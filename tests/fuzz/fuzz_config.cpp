@@ -18,8 +18,8 @@
 // Round trip: the repaired file read by Allegro, a run's write-back over it
 // (the shut-down's sections in its order, keys it removes, sections it may
 // have to add), and the file read back through the repair: each key written
-// reads back as written, each other key as it read before, and a second run
-// leaves the file as the repair left it.
+// reads back as written, each other key as it read before, and another run
+// leaves the file, once repaired, as it was.
 #include <allegro.h>
 #include <cstdlib>
 #include <cstring>
@@ -190,6 +190,13 @@ config_view config_other_keys(void)
    return view;
 }
 
+// The text as the start's repair leaves it for Allegro.
+std::string config_repaired(std::string text)
+{
+   config_make_valid_utf8(text.data(), text.size());
+   return config_pad_long_lines(config_normalize(text));
+}
+
 std::string config_run(const std::string &text)
 {
    const std::string path = fuzz_write_file("qelvanew.cfg", (const uint8_t *)text.data(), text.size());
@@ -208,9 +215,7 @@ void check_round_trip(const std::string &text)
    set_config_data(text.data(), (int)text.size());
    const config_view before = config_other_keys();
 
-   std::string written = config_run(text);
-   config_make_valid_utf8(written.data(), written.size());
-   const std::string repaired = config_normalize(written);
+   const std::string repaired = config_repaired(config_run(text));
    set_config_data(repaired.data(), (int)repaired.size());
    for (const config_write &write : run_writes) {
       const char *value = get_config_string(write.section, write.key, nullptr);
@@ -219,7 +224,7 @@ void check_round_trip(const std::string &text)
    }
    if (config_other_keys() != before)
       std::abort();
-   if (config_run(repaired) != repaired)
+   if (config_repaired(config_run(repaired)) != repaired)
       std::abort();
    pop_config_state();
 }
@@ -239,13 +244,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    }
    video_settings_restore(defaults);
    // Allegro's configuration parser reads past the text's end after a lead
-   // byte there, and never returns from some six-byte forms: the text is
-   // made valid UTF-8 and laid out, as the program's start does with its
+   // byte there, never returns from some six-byte forms and writes past its
+   // line buffer after some long lines: the text is made valid UTF-8, laid
+   // out and its long lines padded, as the program's start does with its
    // settings file. The repair must be final.
-   std::string text((const char *)data, size);
-   config_make_valid_utf8(text.data(), text.size());
-   text = config_normalize(text);
-   if (config_normalize(text) != text)
+   const std::string text = config_repaired(std::string((const char *)data, size));
+   if (config_repaired(text) != text)
       std::abort();
    check_round_trip(text);
    set_config_data(text.data(), (int)text.size());

@@ -14,6 +14,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "allegro_guard.h"
 #include "core/config.h"
 #include "core/input.h"
 #include "core/machine.h"
@@ -318,7 +319,8 @@ TEST(ConfigNumbers, ReadersFallBackOrBringIntoRange)
 }
 
 // Text that is not valid UTF-8 is replaced and the layout repaired in one
-// rewrite; a file that needs neither is not touched.
+// rewrite, long lines are padded; a file that needs none of it is not
+// touched.
 TEST(ConfigRepair, RewritesOnlyWhatNeedsIt)
 {
    {
@@ -336,12 +338,26 @@ TEST(ConfigRepair, RewritesOnlyWhatNeedsIt)
       EXPECT_EQ(before.st_ino, after.st_ino) << "a clean file was rewritten";
       set_config_data("", 0);
    }
+   {
+      // A two-byte letter at offsets 254 and 255 of its line: one space in
+      // front moves it off the parser's buffer end, and the file keeps it.
+      const std::string line = "k = " + std::string(250, 'x') + "\xc3\xa9";
+      test_config_folder folder(("[s]\n" + line + "\n").c_str());
+      ASSERT_TRUE(config_repair_file(folder.config.c_str()));
+      EXPECT_EQ(read_text(folder.config), "[s]\n " + line + "\n");
+      struct stat before, after;
+      ASSERT_EQ(stat(folder.config.c_str(), &before), 0);
+      ASSERT_TRUE(config_repair_file(folder.config.c_str()));
+      ASSERT_EQ(stat(folder.config.c_str(), &after), 0);
+      EXPECT_EQ(before.st_ino, after.st_ino) << "a padded file was rewritten";
+      set_config_data("", 0);
+   }
    EXPECT_TRUE(config_repair_file("/nonexistent/qelvanew.cfg")) << "no file is nothing to repair";
 }
 
 // A block of memory that ends where an inaccessible page begins: a read
 // past its end stops the test, in every build (the sanitizers do not see
-// into Allegro).
+// into Allegro). The parser's own blocks are guarded so too.
 class guarded_block {
 public:
    explicit guarded_block(size_t size)
@@ -385,7 +401,10 @@ std::string parsed_value(const std::string &file_text)
       return "(no memory)";
    std::memcpy(block.data, text.data(), text.size());
    push_config_state();
-   set_config_data(block.data, (int)text.size());
+   {
+      allegro_guard guard;
+      set_config_data(block.data, (int)text.size());
+   }
    const std::string value = get_config_string("s", "k", "(missing)");
    pop_config_state();
    return value;
@@ -399,6 +418,26 @@ TEST(ConfigText, EndingInALeadByte)
       const std::string text = std::string("[s]\nk = Lives") + (char)lead;
       EXPECT_EQ(parsed_value(text), "Lives?") << std::hex << "lead byte 0x" << lead;
    }
+}
+
+// Allegro's parser copies a line into a buffer of 256 bytes that it
+// doubles when full, but looks for room only before each character: a
+// character of two to four bytes whose last byte falls on the buffer's last
+// byte (offset 255, 511, 1023, ... of the line) or beyond was written past
+// it. The value is read whole, wherever its characters fall.
+TEST(ConfigText, WideCharactersAcrossTheParsersBufferEnd)
+{
+   const std::string prefix = "k = ";
+   for (const std::string wide : {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9d\x84\x9e"})
+      for (size_t end : {256, 512, 1024})
+         for (size_t last = end - 2; last <= end + 1; last++)
+            for (const char *after : {"", "y"}) {
+               // The wide character's last byte at offset `last` of its line.
+               const std::string value =
+                  std::string(last + 1 - wide.size() - prefix.size(), 'x') + wide + after;
+               EXPECT_EQ(parsed_value("[s]\n" + prefix + value + "\n"), value)
+                  << wide.size() << " bytes ending at " << last << (*after ? ", more after" : ", last");
+            }
 }
 
 struct text_case {
