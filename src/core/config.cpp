@@ -13,6 +13,95 @@
 
 #include "core/save.h"
 
+// ---------------------------------------------------------------- text
+
+// The length of the well-formed UTF-8 sequence the bytes start with, or 0.
+static size_t config_sequence_length(const unsigned char *bytes, size_t size)
+{
+   const unsigned lead = bytes[0];
+   if (lead < 0x80)
+      return 1;
+   size_t length;
+   // The range of the second byte: narrower after the leads whose full range
+   // would hold overlong forms, surrogates or values beyond U+10FFFF.
+   unsigned low = 0x80, high = 0xBF;
+   if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+   } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      low = lead == 0xE0 ? 0xA0 : low;
+      high = lead == 0xED ? 0x9F : high;
+   } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      low = lead == 0xF0 ? 0x90 : low;
+      high = lead == 0xF4 ? 0x8F : high;
+   } else {
+      return 0;
+   }
+   if (size < length || bytes[1] < low || bytes[1] > high)
+      return 0;
+   for (size_t i = 2; i < length; i++)
+      if ((bytes[i] & 0xC0) != 0x80)
+         return 0;
+   return length;
+}
+
+bool config_make_valid_utf8(char *text, size_t size)
+{
+   unsigned char *bytes = (unsigned char *)text;
+   bool changed = false;
+   for (size_t at = 0; at < size;) {
+      const size_t length = config_sequence_length(bytes + at, size - at);
+      if (length > 0) {
+         at += length;
+      } else {
+         bytes[at++] = '?';
+         changed = true;
+      }
+   }
+   return changed;
+}
+
+// Where the line that starts at `start` ends; `next` is where the one after
+// it starts. A carriage return or a line feed ends a line, and the two
+// together, in either order, end one.
+static size_t config_line_end(const std::string &text, size_t start, size_t &next)
+{
+   size_t end = text.find_first_of("\r\n", start);
+   if (end == std::string::npos) {
+      next = end = text.size();
+      return end;
+   }
+   next = end + 1;
+   if (next < text.size() && (text[next] == '\r' || text[next] == '\n') && text[next] != text[end])
+      next++;
+   return end;
+}
+
+// Whether the line, moved right by `shift` bytes, has a continuation byte
+// at offset 255, 511, 1023, ..., the last byte of the parser's buffer.
+static bool config_crosses_buffer_end(const std::string &text, size_t start, size_t length, size_t shift)
+{
+   for (size_t end = 256; end - 1 < length + shift; end *= 2)
+      if (((unsigned char)text[start + end - 1 - shift] & 0xC0) == 0x80)
+         return true;
+   return false;
+}
+
+std::string config_pad_long_lines(const std::string &text)
+{
+   std::string result;
+   for (size_t start = 0, next; start < text.size(); start = next) {
+      const size_t end = config_line_end(text, start, next);
+      size_t shift = 0;
+      while (config_crosses_buffer_end(text, start, end - start, shift))
+         shift++;
+      result.append(shift, ' ');
+      result.append(text, start, next - start);
+   }
+   return result;
+}
+
 bool config_read_text(const char *path, std::vector<char> &text, bool *changed)
 {
    FILE *file = std::fopen(path, "rb");
@@ -24,12 +113,14 @@ bool config_read_text(const char *path, std::vector<char> &text, bool *changed)
       text.insert(text.end(), buffer, buffer + got);
    bool failed = std::ferror(file) != 0;
    std::fclose(file);
-   for (char &c : text)
-      if ((unsigned char)c >= 0xF8) {
-         c = '?';
-         if (changed)
-            *changed = true;
-      }
+   bool altered = config_make_valid_utf8(text.data(), text.size());
+   const std::string padded = config_pad_long_lines(std::string(text.begin(), text.end()));
+   if (padded.size() != text.size()) {
+      text.assign(padded.begin(), padded.end());
+      altered = true;
+   }
+   if (altered && changed)
+      *changed = true;
    return !failed && text.size() <= (size_t)INT_MAX;
 }
 
@@ -37,93 +128,157 @@ bool config_read_text(const char *path, std::vector<char> &text, bool *changed)
 
 namespace {
 
-// A section's lines are its keys ("name = value", or a bare name, which
-// Allegro takes as a key too) and comments.
+// A line as Allegro's parser takes it.
+enum config_line_kind {
+   CONFIG_BLANK,
+   CONFIG_COMMENT, // no name: a '#' or '=' first
+   CONFIG_KEY,
+   CONFIG_HEADER,
+   CONFIG_STRAY,   // a name that starts with '[' and does not end with ']'
+};
+
+struct config_line {
+   config_line_kind kind;
+   std::string text;  // as Allegro's writer writes it
+   std::u32string id; // the name of a key or section, in lower case as Allegro compares it
+   bool no_value;     // a key without a value
+};
+
+// A section's lines are its keys and comments.
 struct config_section {
    std::string header; // empty for the lines before the first header
    std::vector<std::string> lines;
-   std::unordered_set<std::string> keys; // lower-case names of the keys kept
+   std::unordered_set<std::u32string> keys;
+   bool key_without_value;
 };
 
 } // namespace
 
-static std::string config_trim(const std::string &text)
+// The character at `at` in the line, which `at` then passes. Text that is
+// not valid UTF-8 is taken a byte at a time.
+static int config_next_char(const std::string &line, size_t &at)
 {
-   size_t first = text.find_first_not_of(" \t\r");
-   if (first == std::string::npos)
-      return std::string();
-   size_t last = text.find_last_not_of(" \t\r");
-   return text.substr(first, last - first + 1);
+   const unsigned char *bytes = (const unsigned char *)line.data() + at;
+   const size_t length = config_sequence_length(bytes, line.size() - at);
+   if (length <= 1) {
+      at++;
+      return bytes[0];
+   }
+   int c = bytes[0] & (0x7F >> length);
+   for (size_t i = 1; i < length; i++)
+      c = (c << 6) | (bytes[i] & 0x3F);
+   at += length;
+   return c;
 }
 
-static std::string config_lower(const std::string &text)
+// Where the run of characters from `at` that `inside` accepts ends.
+template <typename Accept> static size_t config_skip(const std::string &line, size_t at, Accept inside)
 {
-   std::string lower = text;
-   for (char &c : lower)
-      c = (char)std::tolower((unsigned char)c);
-   return lower;
+   while (at < line.size()) {
+      size_t next = at;
+      if (!inside(config_next_char(line, next)))
+         break;
+      at = next;
+   }
+   return at;
 }
 
-// The section a header line names: the text between its brackets.
-static std::string config_section_id(const std::string &header)
+// Where the text from `at` ends without its trailing spaces.
+static size_t config_trimmed_end(const std::string &line, size_t at)
 {
-   size_t close = header.find(']');
-   return config_lower(header.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+   size_t end = at;
+   while (at < line.size())
+      if (!uisspace(config_next_char(line, at)))
+         end = at;
+   return end;
 }
 
-static std::string config_key_id(const std::string &line)
+static std::u32string config_id(const std::string &name)
 {
-   return config_lower(config_trim(line.substr(0, line.find('='))));
+   std::u32string id;
+   for (size_t at = 0; at < name.size();)
+      id += (char32_t)utolower(config_next_char(name, at));
+   return id;
+}
+
+// The steps of Allegro's parser: spaces skipped, the name up to a space, '='
+// or '#', then spaces and '=' skipped and the value taken without its
+// trailing spaces. A header is a name in brackets.
+static config_line config_parse_line(const std::string &raw)
+{
+   const std::string line = raw.substr(0, raw.find('\0'));
+   const size_t start = config_skip(line, 0, [](int c) { return uisspace(c); });
+   const size_t name_end = config_skip(line, start, [](int c) { return !uisspace(c) && c != '=' && c != '#'; });
+   if (name_end == start) {
+      const std::string comment = line.substr(start, config_trimmed_end(line, start) - start);
+      return {comment.empty() ? CONFIG_BLANK : CONFIG_COMMENT, comment, {}, false};
+   }
+   const std::string name = line.substr(start, name_end - start);
+   if (name[0] == '[')
+      return {name.back() == ']' ? CONFIG_HEADER : CONFIG_STRAY, name, config_id(name), false};
+   const size_t value = config_skip(line, name_end, [](int c) { return uisspace(c) || c == '='; });
+   const size_t value_end = config_trimmed_end(line, value);
+   return {CONFIG_KEY, name + " = " + line.substr(value, value_end - value), config_id(name), value_end == value};
 }
 
 // The section a header starts: an earlier one of the same name, or a new one.
 static size_t config_open_section(std::vector<config_section> &sections,
-                                  std::unordered_map<std::string, size_t> &by_name, const std::string &header)
+                                  std::unordered_map<std::u32string, size_t> &by_name, const config_line &header)
 {
-   const auto found = by_name.emplace(config_section_id(header), sections.size());
+   const auto found = by_name.emplace(header.id, sections.size());
    if (found.second)
-      sections.push_back({header, {}, {}});
+      sections.push_back({header.text, {}, {}, false});
    return found.first->second;
 }
 
-static std::vector<config_section> config_parse(const std::string &text)
+// The sections of the text; `ends_blank` tells whether a blank line came
+// after its last line that counts.
+static std::vector<config_section> config_parse(const std::string &text, bool &ends_blank)
 {
    // Section 0 holds the lines before the first header.
-   std::vector<config_section> sections(1);
-   std::unordered_map<std::string, size_t> by_name;
+   std::vector<config_section> sections(1, config_section{{}, {}, {}, false});
+   std::unordered_map<std::u32string, size_t> by_name;
    size_t current = 0;
-   size_t start = 0;
-   while (start < text.size()) {
-      size_t end = text.find('\n', start);
-      if (end == std::string::npos)
-         end = text.size();
-      const std::string line = config_trim(text.substr(start, end - start));
-      start = end + 1;
+   ends_blank = false;
+   for (size_t start = 0, next; start < text.size(); start = next) {
+      const size_t end = config_line_end(text, start, next);
+      const config_line line = config_parse_line(text.substr(start, end - start));
 
-      if (line.empty())
+      // Allegro reads the keys after a stray line as keys of the section
+      // before it, and so they stay.
+      if (line.kind == CONFIG_STRAY)
          continue;
+      ends_blank = line.kind == CONFIG_BLANK;
       config_section &section = sections[current];
-      if (line[0] == '[')
+      if (line.kind == CONFIG_HEADER) {
          current = config_open_section(sections, by_name, line);
-      else if (line[0] == '#' || section.keys.insert(config_key_id(line)).second)
-         section.lines.push_back(line);
+      } else if (line.kind == CONFIG_COMMENT || (line.kind == CONFIG_KEY && section.keys.insert(line.id).second)) {
+         section.lines.push_back(line.text);
+         section.key_without_value |= line.no_value;
+      }
    }
    return sections;
 }
 
 std::string config_normalize(const std::string &text)
 {
+   bool ends_blank;
+   const std::vector<config_section> sections = config_parse(text, ends_blank);
    std::string result;
-   for (const config_section &section : config_parse(text)) {
+   const config_section *last = nullptr;
+   for (const config_section &section : sections) {
       if (section.lines.empty())
          continue;
-      if (!result.empty())
+      if (last)
          result += '\n';
       if (!section.header.empty())
          result += section.header + '\n';
       for (const std::string &line : section.lines)
          result += line + '\n';
+      last = &section;
    }
+   if (last && (ends_blank || last->key_without_value))
+      result += '\n';
    return result;
 }
 
@@ -132,15 +287,15 @@ bool config_repair_file(const char *path)
    if (!exists(path))
       return true;
    std::vector<char> bytes;
-   bool unreadable_bytes = false;
-   if (!config_read_text(path, bytes, &unreadable_bytes))
+   bool invalid_text = false;
+   if (!config_read_text(path, bytes, &invalid_text))
       return false;
    const std::string text(bytes.begin(), bytes.end());
-   const std::string repaired = config_normalize(text);
-   if (repaired == text && !unreadable_bytes)
+   const std::string repaired = config_pad_long_lines(config_normalize(text));
+   if (repaired == text && !invalid_text)
       return true;
    const bool written = save_replace_file(path, repaired.data(), repaired.size()) == 0;
-   return written || !unreadable_bytes;
+   return written || !invalid_text;
 }
 
 // ---------------------------------------------------------------- readers

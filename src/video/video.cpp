@@ -200,6 +200,9 @@ void video_destroy_buffers(void)
 
 // ---------------------------------------------------------------- init and exit
 
+// A font that cannot be loaded is a setting like any other that holds
+// nothing usable: the built-in font is used, and the console and the log
+// say why (a message box would stop the start until it is answered).
 static void video_choose_font(void)
 {
    const char *path = get_config_string("gui", "font", "");
@@ -208,7 +211,11 @@ static void video_choose_font(void)
       return;
    FONT *loaded = load_font(path, nullptr, nullptr);
    if (!loaded) {
-      log_warning("Font load failed", __LINE__, "video");
+      char text[VIDEO_MESSAGE_SIZE];
+      std::snprintf(text, sizeof text, "Font load failed: %s is no font Allegro can load; the built-in font is used.",
+                    path);
+      std::fprintf(stderr, "%s\n", text);
+      log_printf("%s\n", text);
       return;
    }
    font = loaded;

@@ -109,6 +109,33 @@ start_menu_in "$HUGS_BAR"
 quit_menu
 e2e_pass "a theme chosen redraws the menu in it, is written and is in force at the next start"
 
+# A settings file whose last section, [gui], ends with a key without a
+# value: the shut-down adds [timing] after it, and the [gui] keys written
+# after that (the theme among them) still go under [gui], once each, so a
+# plain restart comes up in the theme chosen.
+e2e_config <<CFG
+[sound]
+alsa_device = null
+[gui]
+first_run = 0
+recent0 =
+CFG
+start_menu
+e2e_press alt+o
+e2e_press g 1
+wait_bar "$CLASSIC_BAR"
+quit_menu
+expect_cfg gui theme 0
+for key in theme disable_gui save_path lock_recent; do
+   [ -n "$(cfg_value gui "$key")" ] || e2e_fail "$key is not under [gui]"
+   copies=$(grep -c "^$key = " "$E2E_DIR/qelvanew.cfg" || true)
+   [ "$copies" = 1 ] || e2e_fail "$key is written $copies times"
+done
+start_menu_in "$CLASSIC_BAR"
+quit_menu
+expect_cfg gui theme 0
+e2e_pass "after a key without a value at the end of [gui], the theme chosen stays under [gui] across a restart"
+
 # ---------------------------------------------------------------- drivers
 
 # Video > Driver > Windows > DirectX: no such driver here; the X11 window

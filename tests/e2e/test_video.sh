@@ -35,18 +35,25 @@ e2e_expect_in qelvanew.cfg "color_depth = 32"
 e2e_expect_in qelvanew.cfg "blitter = 12"
 e2e_pass "an unknown depth and blitter id fall back without a message"
 
-# A one-character font path is ignored; a file that is no font warns and
-# the built-in font is used.
+# A one-character font path is ignored; a file that is no font is said on
+# the console and in the log, without a message box, and the built-in font
+# is used.
 rm -f "$E2E_DIR/xmessage.log"
 e2e_default_config "font = x"
 e2e_run_menu 20
 e2e_expect_rc 0
 [ ! -s "$E2E_DIR/xmessage.log" ] || e2e_fail "a one-character font path warned"
 echo "not a font" > "$E2E_DIR/nofont.pcx"
-e2e_default_config "font = nofont.pcx"
-e2e_run_menu 20
-e2e_expect_rc 0
-e2e_expect_in xmessage.log "Font load failed"
+for path in nofont.pcx /etc/passwd; do
+   rm -f "$E2E_DIR/xmessage.log" "$E2E_DIR/messages.log"
+   e2e_default_config "font = $path"
+   e2e_run_menu 20
+   e2e_expect_rc 0
+   [ ! -s "$E2E_DIR/xmessage.log" ] || e2e_fail "font $path: a message box was shown: $(cat "$E2E_DIR/xmessage.log")"
+   warning="Font load failed: $path is no font Allegro can load; the built-in font is used."
+   e2e_expect_in messages.log "$warning"
+   e2e_expect_in stderr "$warning"
+done
 e2e_pass "font setting"
 
 # Mode changes, the picture and the brightness keys, through the check tool.

@@ -1,7 +1,7 @@
 // The settings the video output and the sound unit read from
-// "qelvanew.cfg", as Allegro configuration text after the layout repair
-// that the start applies (which must leave its own output as it is), and
-// what their start-ups do with them.
+// "qelvanew.cfg", as Allegro configuration text after the repair that the
+// start applies (which must leave its own output as it is), and what their
+// start-ups do with them; and the file's round trip through a run.
 //
 // Video: the bitmaps for the screen, the palette at the set brightness, the
 // chosen blitter, then one frame presented through the filters, edge
@@ -14,10 +14,18 @@
 // channels), then frames of the running machine rendered. There is no sound
 // card: the stream is left out (no Allegro sound subsystem), everything
 // before it runs.
+//
+// Round trip: the repaired file read by Allegro, a run's write-back over it
+// (the shut-down's sections in its order, keys it removes, sections it may
+// have to add), and the file read back through the repair: each key written
+// reads back as written, each other key as it read before, and another run
+// leaves the file, once repaired, as it was.
 #include <allegro.h>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "core/config.h"
 #include "core/machine.h"
@@ -137,6 +145,90 @@ void video_settings_restore(const video_settings &s)
    video_edge_clipping = s.edge_clipping;
 }
 
+// A run's writes in the order of the shut-down; an empty value removes the
+// key.
+struct config_write {
+   const char *section, *key, *value;
+};
+const config_write run_writes[] = {
+   {"timing", "frame_skip_min", "0"}, {"timing", "cpu_usage", "1"},   {"gui", "disable_gui", "0"},
+   {"gui", "first_run", "0"},         {"audio", "sample_rate", "48000"}, {"papu", "linear_echo", "0"},
+   {"gui", "save_path", "./"},        {"netplay", "host", ""},          {"gui", "theme", "0"},
+   {"gui", "lock_recent", "0"},       {"gui", "recent0", "/games/a.nes"}, {"gui", "recent1", ""},
+   {"gui", "recent2", ""},            {"video", "blitter", "12"},       {"input", "enable_zapper", "0"},
+   {"timing", "autosave_interval", "0"}, {"dialogs", "Save_State", "A00010"},
+};
+
+bool run_writes_key(const char *section, const char *key)
+{
+   for (const config_write &write : run_writes)
+      if (ustricmp(section, (std::string("[") + write.section + "]").c_str()) == 0 && ustricmp(key, write.key) == 0)
+         return true;
+   return false;
+}
+
+// Every key of the configuration in force and its value, as Allegro reads
+// them; the keys a run writes are left out.
+typedef std::map<std::pair<std::string, std::string>, std::string> config_view;
+config_view config_other_keys(void)
+{
+   config_view view;
+   const char **sections = nullptr;
+   const int section_count = list_config_sections(&sections);
+   for (int s = -1; s < section_count; s++) {
+      const char *section = s < 0 ? "" : sections[s];
+      const char **keys = nullptr;
+      const int key_count = list_config_entries(section, &keys);
+      for (int k = 0; k < key_count; k++)
+         if (!run_writes_key(section, keys[k])) {
+            const char *value = get_config_string(section, keys[k], nullptr);
+            view[{section, keys[k]}] = value ? value : "(none)";
+         }
+      free_config_entries(&keys);
+   }
+   free_config_entries(&sections);
+   return view;
+}
+
+// The text as the start's repair leaves it for Allegro.
+std::string config_repaired(std::string text)
+{
+   config_make_valid_utf8(text.data(), text.size());
+   return config_pad_long_lines(config_normalize(text));
+}
+
+std::string config_run(const std::string &text)
+{
+   const std::string path = fuzz_write_file("qelvanew.cfg", (const uint8_t *)text.data(), text.size());
+   set_config_file(path.c_str());
+   for (const config_write &write : run_writes)
+      set_config_string(write.section, write.key, write.value);
+   flush_config_file();
+   set_config_data("", 0);
+   const fuzz_bytes written = fuzz_read_file(path);
+   return std::string(written.begin(), written.end());
+}
+
+void check_round_trip(const std::string &text)
+{
+   push_config_state();
+   set_config_data(text.data(), (int)text.size());
+   const config_view before = config_other_keys();
+
+   const std::string repaired = config_repaired(config_run(text));
+   set_config_data(repaired.data(), (int)repaired.size());
+   for (const config_write &write : run_writes) {
+      const char *value = get_config_string(write.section, write.key, nullptr);
+      if (std::string(value ? value : "") != write.value)
+         std::abort();
+   }
+   if (config_other_keys() != before)
+      std::abort();
+   if (config_repaired(config_run(repaired)) != repaired)
+      std::abort();
+   pop_config_state();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -151,17 +243,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       started = true;
    }
    video_settings_restore(defaults);
-   // Allegro's configuration parser never returns from some six-byte UTF-8
-   // sequences (lead byte 0xFD): the bytes 0xF8-0xFF that no valid text
-   // holds are read as '?', and the layout is repaired, as the program's
-   // start does with its settings file. The repair must be final.
-   std::string text((const char *)data, size);
-   for (char &c : text)
-      if ((unsigned char)c >= 0xF8)
-         c = '?';
-   text = config_normalize(text);
-   if (config_normalize(text) != text)
+   // Allegro's configuration parser reads past the text's end after a lead
+   // byte there, never returns from some six-byte forms and writes past its
+   // line buffer after some long lines: the text is made valid UTF-8, laid
+   // out and its long lines padded, as the program's start does with its
+   // settings file. The repair must be final.
+   const std::string text = config_repaired(std::string((const char *)data, size));
+   if (config_repaired(text) != text)
       std::abort();
+   check_round_trip(text);
    set_config_data(text.data(), (int)text.size());
    video_load_settings();
    present_one_frame();

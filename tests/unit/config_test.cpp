@@ -1,18 +1,27 @@
-// The settings file's repair before Allegro reads it (one copy of each
-// section and key, the blank lines Allegro's writer needs), and the number
-// parser of the checked readers.
+// The settings file's repair before Allegro reads it (valid UTF-8 text, one
+// copy of each section and key, the blank lines Allegro's writer needs), what
+// the program's runs write back over it, and the number parser of the
+// checked readers.
 #include <gtest/gtest.h>
 
 #include <allegro.h>
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include "allegro_guard.h"
 #include "core/config.h"
 #include "core/input.h"
 #include "core/machine.h"
+#include "gui/commands.h"
+#include "gui/settings.h"
+#include "gui_support.h"
+#include "settings_support.h"
 #include "sound/audio.h"
 #include "sound/papu.h"
 #include "video/video.h"
@@ -22,7 +31,7 @@ namespace {
 
 struct layout_case {
    const char *name;
-   const char *text;
+   std::string text;
    const char *expected;
 };
 
@@ -42,15 +51,18 @@ INSTANTIATE_TEST_SUITE_P(
       layout_case{"written_by_allegro", "[timing]\nk1 = 1\nk2 = 2\n\n[video]\nk1 = 1\n",
                   "[timing]\nk1 = 1\nk2 = 2\n\n[video]\nk1 = 1\n"},
       layout_case{"empty_section_dropped", "[video]\n[audio]\nx = 1\n", "[audio]\nx = 1\n"},
-      layout_case{"empty_last_section_dropped", "[audio]\nx = 1\n[video]\n\n", "[audio]\nx = 1\n"},
+      layout_case{"empty_last_section_dropped", "[audio]\nx = 1\n[video]\n", "[audio]\nx = 1\n"},
       layout_case{"blank_line_after_every_section", "[a]\nx = 1\n[b]\ny = 2\n",
                   "[a]\nx = 1\n\n[b]\ny = 2\n"},
       layout_case{"blank_lines_collapsed", "\n\n[a]\n\nx = 1\n\n\n\ny = 3\n\n[b]\ny = 2\n\n\n",
-                  "[a]\nx = 1\ny = 3\n\n[b]\ny = 2\n"},
+                  "[a]\nx = 1\ny = 3\n\n[b]\ny = 2\n\n"},
+      layout_case{"blank_line_at_the_end_stays", "[a]\nx = 1\n[video]\n\n", "[a]\nx = 1\n\n"},
       layout_case{"first_copy_of_a_key_kept", "[video]\nbrightness = 10\nbrightness = 20\n",
                   "[video]\nbrightness = 10\n"},
       layout_case{"key_names_compared_without_case", "[video]\nBrightness=10\nbrightness = 20\n",
-                  "[video]\nBrightness=10\n"},
+                  "[video]\nBrightness = 10\n"},
+      layout_case{"accented_names_compared_without_case", "[\xc3\x89t\xc3\xa9]\n\xc3\x89=1\n[\xc3\xa9t\xc3\xa9]\n\xc3\xa9=2\nx=3\n",
+                  "[\xc3\x89t\xc3\xa9]\n\xc3\x89 = 1\nx = 3\n"},
       layout_case{"duplicated_section_merged",
                   "[a]\nx = 1\n[b]\ny = 2\n[A]\nx = 3\nz = 4\n",
                   "[a]\nx = 1\nz = 4\n\n[b]\ny = 2\n"},
@@ -59,25 +71,55 @@ INSTANTIATE_TEST_SUITE_P(
       layout_case{"copies_of_an_outside_key", "g = 1\ng = 2\n", "g = 1\n"},
       layout_case{"comments_kept_in_place", "# top\n[a]\n# about x\nx = 1\n[b]\n# only a comment\n",
                   "# top\n\n[a]\n# about x\nx = 1\n\n[b]\n# only a comment\n"},
-      layout_case{"bare_name_is_a_key", "[a]\nflag\nflag = 1\n", "[a]\nflag\n"},
+      // Allegro writes a key without a value as "name = ", and adds a section
+      // after such a line without a blank line in front.
+      layout_case{"bare_name_is_a_key", "[a]\nflag\nflag = 1\n[b]\ny = 2\n", "[a]\nflag = \n\n[b]\ny = 2\n"},
+      layout_case{"empty_value_in_the_last_section", "[sound]\nalsa_device = null\n[gui]\nfirst_run = 0\nrecent0 =\n",
+                  "[sound]\nalsa_device = null\n\n[gui]\nfirst_run = 0\nrecent0 = \n\n"},
+      layout_case{"empty_value_early_in_the_last_section", "[gui]\nrecent0 =\nfirst_run = 0\n",
+                  "[gui]\nrecent0 = \nfirst_run = 0\n\n"},
+      layout_case{"bare_name_ends_the_file", "[gui]\nfirst_run = 0\nflag", "[gui]\nfirst_run = 0\nflag = \n\n"},
+      // What Allegro's parser makes of a line: the name ends at a space, '='
+      // or '#' (Unicode spaces too), then spaces and '=' go, and trailing
+      // spaces.
+      layout_case{"key_text_as_allegro_reads_it",
+                  "[a]\n  x==  5  \nk#c\nw\xe3\x80\x80= 1\xe3\x80\x80\nv = a = b\n",
+                  "[a]\nx = 5\nk = #c\nw = 1\nv = a = b\n"},
+      layout_case{"comment_forms", "[a]\n  # note  \n\xe3\x80\x80\n= no name\n", "[a]\n# note\n= no name\n"},
+      // Allegro's writer puts a header's name and the text after it together
+      // ("[gui]junk", no section at the next start): the text goes.
+      layout_case{"text_after_a_header", "[gui] junk\nx = 1\n[b] # note\ny = 2\n", "[gui]\nx = 1\n\n[b]\ny = 2\n"},
+      // "[my games]" is no section to Allegro (its name is "[my"), and its
+      // writer would make "[mygames]" of it: the keys after it are read as
+      // keys of the section before it, and stay there.
+      layout_case{"bracketed_name_with_a_space", "[a]\nx = 1\n[my games]\nx = 2\ny = 3\n[c\nz = 4\n",
+                  "[a]\nx = 1\ny = 3\nz = 4\n"},
       layout_case{"windows_line_ends_and_spaces", "  [a]  \r\n  x = 1 \r\n", "[a]\nx = 1\n"},
+      layout_case{"carriage_returns_alone_end_lines", "[a]\rx = 1\r[b]\ry =\r", "[a]\nx = 1\n\n[b]\ny = \n\n"},
+      layout_case{"line_feed_then_carriage_return", "[a]\n\rx = 1\n\r", "[a]\nx = 1\n"},
+      layout_case{"zero_byte_ends_what_is_read", std::string("[a]\nx = 1\0junk\n[b\0]\ny = 2\n", 26),
+                  "[a]\nx = 1\ny = 2\n"},
       layout_case{"last_line_without_newline", "[a]\nx = 1", "[a]\nx = 1\n"}),
    [](const testing::TestParamInfo<layout_case> &info) { return std::string(info.param.name); });
 
-// Every module's settings read and written back over the file, as a run of
-// the program does between its start and its end.
-void run_program_settings(const std::string &path)
+// A run of the program over the settings file: the repair, every module's
+// settings read as the start reads them, the menu's `command` (when there is
+// one) and the settings written back in the order of the shut-down.
+void run_program(const std::string &path, int (*command)(void) = nullptr)
 {
+   GuiScreen screen(32, 320, 240);
+   ASSERT_TRUE(screen.ok());
    ASSERT_TRUE(config_repair_file(path.c_str()));
    set_config_file(path.c_str());
-   machine_load_settings();
-   input_load_settings();
-   audio_load_settings();
-   papu_load_settings();
-   video_load_settings();
+   load_all();
+   gui_init();
+   if (command)
+      command();
+   gui_needs_restart = 0;
    machine_save_settings();
    audio_save_settings();
    papu_save_settings();
+   gui_exit();
    video_save_settings();
    input_save_settings();
    flush_config_file();
@@ -113,21 +155,20 @@ struct damaged_case {
    const char *text;
 };
 
-class ConfigRuns : public testing::TestWithParam<damaged_case> {
+// Runs of the program over settings files; the start values come back
+// afterwards for the tests that follow.
+class ConfigFiles : public testing::Test {
 protected:
    void TearDown() override
    {
-      // Back to the start values for the tests that follow.
       push_config_state();
       set_config_data("", 0);
-      machine_load_settings();
-      input_load_settings();
-      audio_load_settings();
-      papu_load_settings();
-      video_load_settings();
+      load_all();
       pop_config_state();
    }
 };
+
+class ConfigRuns : public ConfigFiles, public testing::WithParamInterface<damaged_case> {};
 
 // A damaged file read and written back three times: after the first run it
 // no longer changes, every key sits once in its own section, and a setting
@@ -137,12 +178,15 @@ TEST_P(ConfigRuns, ThreeRunsLeaveOneCopyOfEachKey)
    test_config_folder folder(GetParam().text);
    ASSERT_TRUE(folder.ok);
 
-   run_program_settings(folder.config);
+   run_program(folder.config);
    const std::string first = read_text(folder.config);
-   EXPECT_EQ(video_brightness, 35) << first;
-   run_program_settings(folder.config);
+   push_config_state();
+   set_config_data(first.data(), (int)first.size());
+   EXPECT_EQ(get_config_int("video", "brightness", 0), 35) << "the value in force is written back\n" << first;
+   pop_config_state();
+   run_program(folder.config);
    EXPECT_EQ(read_text(folder.config), first);
-   run_program_settings(folder.config);
+   run_program(folder.config);
    EXPECT_EQ(read_text(folder.config), first);
 
    for (const auto &[key, count] : key_copies(first))
@@ -160,6 +204,79 @@ INSTANTIATE_TEST_SUITE_P(
       damaged_case{"key_outside_any_section", "brightness = 90\n[video]\nbrightness = 35\n"},
       damaged_case{"comment_only_section", "[video]\n# my settings\nbrightness = 35\n[gui]\n# none yet\n"}),
    [](const testing::TestParamInfo<damaged_case> &info) { return std::string(info.param.name); });
+
+// The keys the program writes, by section, in the file a run leaves where
+// there was none.
+const std::map<std::string, int> &program_keys(void)
+{
+   static const std::map<std::string, int> keys = [] {
+      test_config_folder folder("");
+      run_program(folder.config);
+      return key_copies(read_text(folder.config));
+   }();
+   return keys;
+}
+
+struct write_back_case {
+   const char *name;
+   const char *text;
+   int (*command)(void); // chosen from the menu during the first run
+   int theme;            // in force at the next start
+};
+
+class ConfigWriteBack : public ConfigFiles, public testing::WithParamInterface<write_back_case> {};
+
+// Whatever the file held, every key the program writes lands once in its own
+// section, the keys the file held stay where they were, what the menu chose
+// is in force at the next start, and the file no longer changes.
+TEST_P(ConfigWriteBack, EveryKeyLandsOnceInItsOwnSection)
+{
+   const write_back_case &c = GetParam();
+   const std::map<std::string, int> &program = program_keys();
+   const std::map<std::string, int> own = key_copies(config_normalize(c.text));
+   test_config_folder folder(c.text);
+   ASSERT_TRUE(folder.ok);
+
+   run_program(folder.config, c.command);
+   const std::string first = read_text(folder.config);
+   const std::map<std::string, int> copies = key_copies(first);
+   for (const auto &entry : program)
+      EXPECT_EQ(copies.count(entry.first), 1u) << entry.first << " is missing from\n" << first;
+   for (const auto &[key, count] : copies) {
+      EXPECT_EQ(count, 1) << key << " in\n" << first;
+      EXPECT_TRUE(program.count(key) || own.count(key)) << key << " is out of its section in\n" << first;
+   }
+
+   run_program(folder.config);
+   EXPECT_EQ(gui_theme_index, c.theme) << first;
+   EXPECT_EQ(read_text(folder.config), first) << "the file changed after the first run";
+}
+
+const char issue_file[] = "[sound]\nalsa_device = null\n[gui]\nfirst_run = 0\nrecent0 =\n";
+
+INSTANTIATE_TEST_SUITE_P(
+   Files, ConfigWriteBack,
+   testing::Values(
+      write_back_case{"empty_value_ends_the_file", issue_file, gui_theme_classic, 0},
+      write_back_case{"empty_value_ends_the_file_without_a_command", issue_file, nullptr, 3},
+      write_back_case{"key_without_equals_ends_the_file",
+                      "[sound]\nalsa_device = null\n[gui]\nfirst_run = 0\nflag\n", gui_theme_classic, 0},
+      write_back_case{"empty_values_only", "[gui]\nrecent0 =\nrecent1\n", gui_theme_xodiac, 4},
+      write_back_case{"empty_section_ends_the_file", "[gui]\nfirst_run = 0\ntheme = 5\n[dialogs]\n",
+                      gui_theme_classic, 0},
+      write_back_case{"section_ends_the_file_without_a_line_end", "[audio]\nhard_sync = 0\n[gui]\ntheme = 5",
+                      nullptr, 5},
+      // The program removes the recent entries the list no longer holds.
+      write_back_case{"keys_removed_by_the_program",
+                      "[timing]\ncpu_usage = 1\n[audio]\nhard_sync = 0\n[papu]\nlinear_echo = 0\n"
+                      "[gui]\nrecent1 =\nrecent0 = /games/a.nes\n",
+                      gui_clear_recent, 3},
+      write_back_case{"text_after_a_header", "[gui] settings\nfirst_run = 0\n", gui_theme_classic, 0},
+      write_back_case{"bracketed_name_with_a_space", "[gui]\nfirst_run = 0\n[my games]\nrecent0 =\n",
+                      gui_theme_classic, 0},
+      write_back_case{"carriage_returns_alone", "[sound]\ralsa_device = null\r[gui]\rfirst_run = 0\rrecent0 =\r",
+                      gui_theme_classic, 0}),
+   [](const testing::TestParamInfo<write_back_case> &info) { return std::string(info.param.name); });
 
 TEST(ConfigNumbers, OnlyWholeNumbersAreRead)
 {
@@ -201,14 +318,15 @@ TEST(ConfigNumbers, ReadersFallBackOrBringIntoRange)
    pop_config_state();
 }
 
-// The bytes Allegro's parser cannot read are replaced and the layout
-// repaired in one rewrite; a file that needs neither is not touched.
+// Text that is not valid UTF-8 is replaced and the layout repaired in one
+// rewrite, long lines are padded; a file that needs none of it is not
+// touched.
 TEST(ConfigRepair, RewritesOnlyWhatNeedsIt)
 {
    {
       test_config_folder folder("[gui]\nfont = \375\277x\n[video]\n[audio]\nx = 1\n");
       ASSERT_TRUE(config_repair_file(folder.config.c_str()));
-      EXPECT_EQ(read_text(folder.config), "[gui]\nfont = ?\277x\n\n[audio]\nx = 1\n");
+      EXPECT_EQ(read_text(folder.config), "[gui]\nfont = ??x\n\n[audio]\nx = 1\n");
       set_config_data("", 0);
    }
    {
@@ -220,7 +338,139 @@ TEST(ConfigRepair, RewritesOnlyWhatNeedsIt)
       EXPECT_EQ(before.st_ino, after.st_ino) << "a clean file was rewritten";
       set_config_data("", 0);
    }
+   {
+      // A two-byte letter at offsets 254 and 255 of its line: one space in
+      // front moves it off the parser's buffer end, and the file keeps it.
+      const std::string line = "k = " + std::string(250, 'x') + "\xc3\xa9";
+      test_config_folder folder(("[s]\n" + line + "\n").c_str());
+      ASSERT_TRUE(config_repair_file(folder.config.c_str()));
+      EXPECT_EQ(read_text(folder.config), "[s]\n " + line + "\n");
+      struct stat before, after;
+      ASSERT_EQ(stat(folder.config.c_str(), &before), 0);
+      ASSERT_TRUE(config_repair_file(folder.config.c_str()));
+      ASSERT_EQ(stat(folder.config.c_str(), &after), 0);
+      EXPECT_EQ(before.st_ino, after.st_ino) << "a padded file was rewritten";
+      set_config_data("", 0);
+   }
    EXPECT_TRUE(config_repair_file("/nonexistent/qelvanew.cfg")) << "no file is nothing to repair";
 }
+
+// A block of memory that ends where an inaccessible page begins: a read
+// past its end stops the test, in every build (the sanitizers do not see
+// into Allegro). The parser's own blocks are guarded so too.
+class guarded_block {
+public:
+   explicit guarded_block(size_t size)
+      : page((size_t)sysconf(_SC_PAGESIZE)), length((size / page + 2) * page),
+        base(mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))
+   {
+      if (base == MAP_FAILED || mprotect((char *)base + length - page, page, PROT_NONE) != 0)
+         base = nullptr;
+      data = base ? (char *)base + length - page - size : nullptr;
+   }
+   ~guarded_block()
+   {
+      if (base)
+         munmap(base, length);
+   }
+   guarded_block(const guarded_block &) = delete;
+   guarded_block &operator=(const guarded_block &) = delete;
+
+   char *data;
+
+private:
+   size_t page, length;
+   void *base;
+};
+
+// The text of a file as the reader hands it to Allegro's parser, in a block
+// that nothing readable follows, and the value of [s] k as the parser reads
+// it.
+std::string parsed_value(const std::string &file_text)
+{
+   test_temp_file file;
+   if (FILE *out = std::fopen(file.path.c_str(), "wb")) {
+      std::fwrite(file_text.data(), 1, file_text.size(), out);
+      std::fclose(out);
+   }
+   std::vector<char> text;
+   if (!config_read_text(file.path.c_str(), text))
+      return "(unread)";
+   guarded_block block(text.size());
+   if (!block.data)
+      return "(no memory)";
+   std::memcpy(block.data, text.data(), text.size());
+   push_config_state();
+   {
+      allegro_guard guard;
+      set_config_data(block.data, (int)text.size());
+   }
+   const std::string value = get_config_string("s", "k", "(missing)");
+   pop_config_state();
+   return value;
+}
+
+// A lead byte as the text's last byte: Allegro's parser would read the
+// continuation bytes it announces past the end.
+TEST(ConfigText, EndingInALeadByte)
+{
+   for (int lead = 0xC2; lead <= 0xF4; lead++) {
+      const std::string text = std::string("[s]\nk = Lives") + (char)lead;
+      EXPECT_EQ(parsed_value(text), "Lives?") << std::hex << "lead byte 0x" << lead;
+   }
+}
+
+// Allegro's parser copies a line into a buffer of 256 bytes that it
+// doubles when full, but looks for room only before each character: a
+// character of two to four bytes whose last byte falls on the buffer's last
+// byte (offset 255, 511, 1023, ... of the line) or beyond was written past
+// it. The value is read whole, wherever its characters fall.
+TEST(ConfigText, WideCharactersAcrossTheParsersBufferEnd)
+{
+   const std::string prefix = "k = ";
+   for (const std::string wide : {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9d\x84\x9e"})
+      for (size_t end : {256, 512, 1024})
+         for (size_t last = end - 2; last <= end + 1; last++)
+            for (const char *after : {"", "y"}) {
+               // The wide character's last byte at offset `last` of its line.
+               const std::string value =
+                  std::string(last + 1 - wide.size() - prefix.size(), 'x') + wide + after;
+               EXPECT_EQ(parsed_value("[s]\n" + prefix + value + "\n"), value)
+                  << wide.size() << " bytes ending at " << last << (*after ? ", more after" : ", last");
+            }
+}
+
+struct text_case {
+   const char *name;
+   const char *bytes;
+   const char *expected;
+};
+
+class ConfigText : public testing::TestWithParam<text_case> {};
+
+TEST_P(ConfigText, InvalidSequencesAreReplaced)
+{
+   const text_case &c = GetParam();
+   std::string text = c.bytes;
+   EXPECT_EQ(config_make_valid_utf8(text.data(), text.size()), std::string(c.bytes) != c.expected);
+   EXPECT_EQ(text, c.expected);
+   EXPECT_EQ(parsed_value(std::string("[s]\nk = <") + c.bytes + ">\n"), std::string("<") + c.expected + ">");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Sequences, ConfigText,
+   testing::Values(
+      text_case{"two_three_and_four_bytes", "\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e", "\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e"},
+      text_case{"edges_of_the_valid_ranges", "\xc2\x80\xed\x9f\xbf\xee\x80\x80\xf4\x8f\xbf\xbf",
+                "\xc2\x80\xed\x9f\xbf\xee\x80\x80\xf4\x8f\xbf\xbf"},
+      text_case{"lone_continuation_bytes", "a\x80\xbf" "b", "a??b"},
+      text_case{"cut_short_by_another_byte", "\xe3\x81x\xf0\x9d\x84y", "??x???y"},
+      text_case{"cut_short_by_the_line_end", "\xc3", "?"},
+      text_case{"overlong_forms", "\xc0\xaf\xc1\xbf\xe0\x80\xaf\xf0\x80\x80\xaf", "???????????"},
+      text_case{"surrogates", "\xed\xa0\x80\xed\xbf\xbf", "??????"},
+      text_case{"beyond_the_last_code_point", "\xf4\x90\x80\x80", "????"},
+      text_case{"bytes_no_sequence_starts_with", "\xf5\xf8\xfb\xfc\xfe\xff", "??????"},
+      text_case{"six_byte_form", "\xfd\xbf\xbf\xbf\xbf\xbfx", "??????x"}),
+   [](const testing::TestParamInfo<text_case> &info) { return std::string(info.param.name); });
 
 } // namespace

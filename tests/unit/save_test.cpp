@@ -264,7 +264,12 @@ INSTANTIATE_TEST_SUITE_P(
       // Six-byte sequences that Allegro's parser never returned from.
       patch_case{"six_byte_sequence_line", "[header]\npatch_count = 1\n\xfd\x80\x80\x80\x80\x80\n[patch00]\ntitle = Lives\naddress = 75a\n",
                  1, 1, "Lives", 0x075A, 0xFF, 0xFF, 0},
-      patch_case{"six_byte_sequence_in_a_key", "[header]\nve\xfd\x8f\x9e\x8b\x9c\x97\xa0\x9count  3\n", 1, 0, "", 0, 0, 0, 0}),
+      patch_case{"six_byte_sequence_in_a_key", "[header]\nve\xfd\x8f\x9e\x8b\x9c\x97\xa0\x9count  3\n", 1, 0, "", 0, 0, 0, 0},
+      // A lead byte last: Allegro's parser read the bytes it announces past
+      // the end of the text (the second case was found by fuzzing).
+      patch_case{"title_ending_in_a_lead_byte", "[header]\npatch_count = 1\n[patch00]\naddress = 75a\ntitle = Lives\xe3",
+                 1, 1, "Lives?", 0x075A, 0xFF, 0xFF, 0},
+      patch_case{"lead_byte_at_the_end", "\xef\xffXXXXXXXXXXXXXXX(XXXXXXXXXXXXXXXXXXXXXXXXXXX\xff\x9e\xe3", 1, 0, "", 0, 0, 0, 0}),
    [](const testing::TestParamInfo<patch_case> &info) { return std::string(info.param.name); });
 
 TEST_F(SaveFiles, PatchListRoundTripAndDeletionWhenEmpty)

@@ -1,0 +1,94 @@
+// Allegro's allocation functions for the unit test program (they replace the
+// library's, which call malloc, realloc and free).
+#include "allegro_guard.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+#include <mutex>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <unordered_map>
+
+// The test program's calls of malloc can be made to fail (malloc_failure.h);
+// Allegro's go straight to the C library, as they do in the program.
+extern "C" void *__real_malloc(size_t size);
+
+namespace {
+
+struct guarded_block {
+   void *mapping;
+   size_t mapping_size, size;
+};
+
+std::mutex guard_lock;
+int guard_depth = 0;
+std::unordered_map<void *, guarded_block> guard_blocks;
+
+void *guard_allocate(size_t size)
+{
+   const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+   const size_t mapping_size = (size + page - 1) / page * page + page;
+   void *mapping = mmap(nullptr, mapping_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+   if (mapping == MAP_FAILED)
+      return nullptr;
+   char *guard = (char *)mapping + mapping_size - page;
+   if (mprotect(guard, page, PROT_NONE) != 0) {
+      munmap(mapping, mapping_size);
+      return nullptr;
+   }
+   void *block = guard - size;
+   guard_blocks[block] = {mapping, mapping_size, size};
+   return block;
+}
+
+} // namespace
+
+allegro_guard::allegro_guard()
+{
+   std::lock_guard<std::mutex> hold(guard_lock);
+   guard_depth++;
+}
+
+allegro_guard::~allegro_guard()
+{
+   std::lock_guard<std::mutex> hold(guard_lock);
+   guard_depth--;
+}
+
+extern "C" void *_al_malloc(size_t size)
+{
+   std::lock_guard<std::mutex> hold(guard_lock);
+   return guard_depth > 0 ? guard_allocate(size) : __real_malloc(size);
+}
+
+extern "C" void _al_free(void *memory)
+{
+   std::lock_guard<std::mutex> hold(guard_lock);
+   const auto found = guard_blocks.find(memory);
+   if (found == guard_blocks.end()) {
+      std::free(memory);
+      return;
+   }
+   munmap(found->second.mapping, found->second.mapping_size);
+   guard_blocks.erase(found);
+}
+
+extern "C" void *_al_realloc(void *memory, size_t size)
+{
+   std::unique_lock<std::mutex> hold(guard_lock);
+   const auto found = guard_blocks.find(memory);
+   const bool guarded = found != guard_blocks.end();
+   if (!guarded && guard_depth == 0)
+      return std::realloc(memory, size);
+   const size_t old_size = guarded ? found->second.size : (memory ? malloc_usable_size(memory) : 0);
+   void *moved = guard_allocate(size);
+   if (!moved)
+      return nullptr;
+   if (memory)
+      std::memcpy(moved, memory, old_size < size ? old_size : size);
+   hold.unlock();
+   if (memory)
+      _al_free(memory);
+   return moved;
+}

@@ -1,0 +1,15 @@
+// Allegro's own heap blocks can be placed so that the first byte after each
+// is on an inaccessible page: a write or read past one stops the test at
+// once, in every build (Allegro's code is not instrumented by the
+// sanitizers). The unit test program provides Allegro's allocation
+// functions for that; outside a guard they are the plain C ones.
+#pragma once
+
+// Allegro's blocks allocated while one lives end at a guard page.
+class allegro_guard {
+public:
+   allegro_guard();
+   ~allegro_guard();
+   allegro_guard(const allegro_guard &) = delete;
+   allegro_guard &operator=(const allegro_guard &) = delete;
+};
