@@ -311,6 +311,11 @@ static void gui_remember_recent(const char *path)
    gui_set_recent_entry(0, path);
 }
 
+// Whether a path can be stored in the settings file: a line break in a
+// file's or folder's name would end its line there and make what follows
+// lines of the file of their own (settings the user never chose).
+static bool gui_fits_one_line(const char *path) { return !std::strpbrk(path, "\r\n"); }
+
 static bool gui_folder_exists(const char *folder)
 {
    // An empty folder part is the current folder.
@@ -350,15 +355,17 @@ int gui_open_file(void)
                                                            height);
 
    gui_existing_folder(path, folder, (int)sizeof folder);
-   set_config_string("gui", "open_path", folder);
-   flush_config_file();
+   if (gui_fits_one_line(folder)) {
+      set_config_string("gui", "open_path", folder);
+      flush_config_file();
+   }
    // A request to end the program closes the selector as if a file had
    // been chosen.
    if (!chosen || machine_quit_requested())
       return D_O_K;
 
    const int result = gui_open_rom(path);
-   if (result == D_CLOSE && !gui_lock_recent)
+   if (result == D_CLOSE && !gui_lock_recent && gui_fits_one_line(path))
       gui_remember_recent(path);
    return result;
 }

@@ -358,6 +358,30 @@ INSTANTIATE_TEST_SUITE_P(
                    OpenFolderCase{"StoredFolderThatExists", "sub/", "sub/", nullptr, false, "sub/"}),
    [](const testing::TestParamInfo<OpenFolderCase> &info) { return std::string(info.param.name); });
 
+// A cartridge in a folder whose name holds a line break opens, but neither
+// its folder nor its path is stored: in the settings file the text after the
+// break would be read as settings of its own.
+TEST_F(GuiCommands, PathsWithLineBreaksAreNotStored)
+{
+   REQUIRE_PRESSES();
+   const std::string here = fs::current_path().string() + "/";
+   for (const char *folder : {"two\nlines/", "two\rlines/"}) {
+      SCOPED_TRACE(folder);
+      fs::create_directory(folder);
+      fs::copy_file(presses, std::string(folder) + "game.nes", fs::copy_options::overwrite_existing);
+      set_config_string("gui", "open_path", here.c_str());
+      GuiDialogScript script;
+      script.on_file_select = [&](char *path, int size) {
+         ustrzcpy(path, size, (here + folder + "game.nes").c_str());
+         return 1;
+      };
+      EXPECT_EQ(gui_open_file(), D_CLOSE);
+      EXPECT_TRUE(rom_is_loaded);
+      EXPECT_EQ(get_config_string("gui", "open_path", ""), here);
+      EXPECT_STREQ(gui_recent_paths[0], "");
+   }
+}
+
 // The title dialogs of Save and Record > Start, typed into by a scripted
 // user: a title of two-byte characters stops where its file's 16 bytes end,
 // and the file holds exactly what the field showed.
