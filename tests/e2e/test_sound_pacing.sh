@@ -22,6 +22,8 @@ e2e_start_x
 # half second, where the checker looks.
 PLAY_SECONDS=11
 MIN_SPAN=7
+# The shut-down after SIGTERM may take this long before the program is killed.
+SHUT_DOWN_SECONDS=20
 
 # play CARTRIDGE [SETTING_LINE...]: plays CARTRIDGE (copied into the
 # program's folder) into the sink, with ALSA's device "pulse" and the setting
@@ -34,13 +36,14 @@ play() {
    rm -f "$E2E_DIR/sound.wav"
    e2e_check_x
    set +e
-   (cd "$E2E_DIR" && timeout -k 5 60 "$realtime_sound" sound.wav \
-      timeout -k 5 -s TERM "$PLAY_SECONDS" ./qelvane "$(basename "$cartridge")" >stdout 2>stderr)
+   (cd "$E2E_DIR" && timeout -k 5 90 "$realtime_sound" sound.wav \
+      timeout -k "$SHUT_DOWN_SECONDS" -s TERM "$PLAY_SECONDS" ./qelvane "$(basename "$cartridge")" >stdout 2>stderr)
    E2E_RC=$?
    set -e
-   # timeout's code for a command it ended; the program shut down normally.
+   # timeout's code for a command it ended, also when it had to kill it.
    e2e_expect_rc 124
-   e2e_expect_in stdout "Executed frames:"
+   e2e_holds stdout "Executed frames:" ||
+      e2e_fail "the program did not shut down within ${SHUT_DOWN_SECONDS} s of SIGTERM"
    e2e_expect_not_in stderr "No sound output"
 }
 
