@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Processor share of the real program playing at its normal rate (60 frames
-# a second, the frame timer on) with the default settings and sound on
-# ALSA's null device, for each cpu_usage mode: the program's user and system
-# time from /proc over a span after start-up, divided by that span, in cores.
+# a second) with the default settings, for each cpu_usage mode: the
+# program's user and system time from /proc over a span after start-up,
+# divided by that span, in cores. The sound plays into a sink that takes it
+# in real time (../shared/tools/realtime-sound, a private PulseAudio null
+# sink), so the audio stream paces the frames as a sound card does; without
+# that tool or PulseAudio it goes to ALSA's null device, which takes it at
+# any pace, and the script says so.
 #   bench/bench_cpu_share.sh [BUILD_DIR] [SECONDS] [CARTRIDGE]
 # BUILD_DIR holds the program (default: build beside this script's folder);
 # SECONDS is the span measured (default 10), after 3 s of start-up; the
@@ -13,7 +17,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(readlink -f "${1:-$here/../build}")
 seconds=${2:-10}
 roms=${QELVANE_SHARED_ROMS:-$here/../../shared/roms}
-cartridge=${3:-$roms/spritecans-2011/spritecans.nes}
+cartridge=$(readlink -f "${3:-$roms/spritecans-2011/spritecans.nes}")
+realtime_sound=${QELVANE_SHARED_TOOLS:-$here/../../shared/tools}/realtime-sound
 settle=3
 
 [ -x "$build/qelvane" ] || { echo "bench_cpu_share: no qelvane in $build" >&2; exit 1; }
@@ -22,6 +27,13 @@ settle=3
 bench_name=bench_cpu_share
 . "$here/xserver.sh"
 cp "$build/qelvane" "$work/qelvane"
+
+# The real-time sink, or ALSA's null device.
+sink=pulse
+if [ ! -x "$realtime_sound" ] || ! command -v pulseaudio >/dev/null; then
+   echo "bench_cpu_share: no real-time sink here ($realtime_sound, pulseaudio): sound on ALSA's null device"
+   sink=null
+fi
 
 ticks=$(getconf CLK_TCK)
 
@@ -39,7 +51,7 @@ thread_ticks() {
 measure() {
    cat >"$work/qelvanew.cfg" <<CFG
 [sound]
-alsa_device = null
+alsa_device = $sink
 
 [gui]
 first_run = 0
@@ -48,8 +60,22 @@ disable_gui = 1
 [timing]
 cpu_usage = $1
 CFG
-   (cd "$work" && exec ./qelvane "$cartridge" >stdout 2>stderr) &
-   program_pid=$!
+   if [ "$sink" = pulse ]; then
+      # The sink's server runs for the program's lifetime; its recording is not needed.
+      (cd "$work" && exec "$realtime_sound" "$work/sink.wav" ./qelvane "$cartridge" >stdout 2>stderr) &
+      sink_pid=$!
+      program_pid=""
+      for _ in $(seq 100); do
+         program_pid=$(pgrep -P "$sink_pid" -x qelvane || true)
+         [ -n "$program_pid" ] && break
+         sleep 0.05
+      done
+      [ -n "$program_pid" ] || { echo "bench_cpu_share: the program did not start" >&2; exit 1; }
+   else
+      (cd "$work" && exec ./qelvane "$cartridge" >stdout 2>stderr) &
+      program_pid=$!
+      sink_pid=$program_pid
+   fi
    local win; win=$(bench_window_id) || { echo "bench_cpu_share: no window" >&2; exit 1; }
    local shown; shown=$(date +%s.%N)
    sleep "$settle"
@@ -65,7 +91,7 @@ CFG
    local stop; stop=$(date +%s.%N)
    sleep 0.1
    xdotool keyup --window "$win" Escape 2>/dev/null || true
-   wait "$program_pid" || true
+   wait "$sink_pid" || true
    program_pid=""
    local rendered
    rendered=$(sed -n 's/^Executed frames: [0-9]* (\([0-9]*\) rendered)\.$/\1/p' "$work/stdout")
@@ -78,7 +104,7 @@ CFG
          '{ printf "   thread %-24s %.3f\n", $1, ($3 - $2) / t / (s1 - s0) }'
 }
 
-echo "$(basename "$cartridge"), ${seconds} s after ${settle} s of start-up:"
+echo "$(basename "$cartridge"), ${seconds} s after ${settle} s of start-up, sound on the $sink device:"
 for mode in 1 0 2; do
    measure "$mode"
 done

@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 packages=(cmake g++ make pkg-config liballegro4-dev libx11-dev zlib1g-dev libminizip-dev
-          libgtest-dev clang libclang-rt-14-dev xvfb xdotool x11-apps imagemagick cc65 sox)
+          libgtest-dev clang libclang-rt-14-dev xvfb xdotool x11-apps imagemagick cc65 sox
+          pulseaudio pulseaudio-utils libasound2-plugins)
 missing=()
 for p in "${packages[@]}"; do
    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

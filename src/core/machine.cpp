@@ -121,6 +121,23 @@ void machine_set_host(const machine_host *host)
 static std::atomic<long long> machine_last_tick{0};
 static double machine_frame_period_ms = 0;
 
+// Pacing by the audio stream (machine_wait_for_stream). Set when the stream
+// freed no buffer in time; cleared by the next one it frees.
+static bool machine_stream_stalled = false;
+// How many frames the loop has run ahead of the frame timer's ticks while
+// the stream paced it. A frame that starts a half of the stream goes without
+// a tick only while this is below MACHINE_STREAM_LEAD_FRAMES, and it drops
+// by one each second: the stream may pace the loop a little faster than the
+// timer (a card whose clock runs fast, a rate whose frames lose a fraction
+// of a sample), but a device that takes buffers far too fast (ALSA's null
+// device) runs at the timer's rate, give or take a frame a second.
+static int machine_stream_lead = 0;
+
+static void machine_stream_fall_behind(int frames)
+{
+   machine_stream_lead = std::max(0, machine_stream_lead - frames);
+}
+
 void fps_timer(void) { machine_second_elapsed.store(1); }
 END_OF_FUNCTION(fps_timer)
 
@@ -176,6 +193,7 @@ static void machine_reset_pacing(void)
    machine_frame_ticks.store(0);
    machine_skip_countdown = 1;
    machine_second_elapsed.store(0);
+   machine_stream_lead = 0;
 }
 
 int machine_suspend_timing(void)
@@ -367,6 +385,52 @@ void machine_second_work(void)
    machine_rendered_this_second = 0;
    machine_frames_this_second = 0;
    machine_second_elapsed.store(0);
+   machine_stream_fall_behind(1);
+}
+
+// A frame whose sound starts a half of the stream is paced by the stream:
+// it waits for that half to be free, not for a tick, so that it refills the
+// half as soon as the card has played it, whatever the frame timer's phase.
+// The other frames of the half wait for ticks, which spread them over the
+// time the half plays.
+static bool machine_stream_paces_frame(void)
+{
+   return !machine_stream_stalled && machine_stream_lead < MACHINE_STREAM_LEAD_FRAMES && audio_buffer_begins_half();
+}
+
+void machine_wait_for_stream(void)
+{
+   if (machine_frame_skip_min || machine_fast_forward || !audio_stream_open())
+      return;
+   if (audio_buffer_free()) {
+      machine_stream_stalled = false;
+      return;
+   }
+   if (machine_stream_stalled)
+      return;
+   const machine_host *host = machine_current_host;
+   const int frames = audio_buffers_per_half() + MACHINE_STREAM_WAIT_SPARE_FRAMES;
+   const long long limit = host->milliseconds() + (long long)(frames * machine_frame_period_ms);
+   // The stream's voice moves on in the mixer's steps, which no call reports:
+   // it is looked at again after each millisecond (or at once when cpu_usage
+   // asks for a busy wait).
+   while (!audio_buffer_free()) {
+      if (host->milliseconds() >= limit) {
+         machine_stream_stalled = true;
+         return;
+      }
+      if (machine_cpu_usage == MACHINE_CPU_USAGE_NORMAL || machine_cpu_usage == MACHINE_CPU_USAGE_PASSIVE)
+         host->rest(1);
+   }
+   // The ticks that came meanwhile are time the stream held the loop back,
+   // not frames to catch up on by skipping: one stays, so that the next
+   // frame runs at once. The timer only adds to the count, so at least one
+   // is left.
+   const int ticks = machine_frame_ticks.load();
+   if (ticks > 1) {
+      machine_frame_ticks.fetch_sub(ticks - 1);
+      machine_stream_fall_behind(ticks - 1);
+   }
 }
 
 // The countdown after a drawn frame that waited for the timer.
@@ -383,7 +447,7 @@ static void machine_pace_with_timer(void)
       }
    }
 
-   if (machine_frame_skip_min == 0)
+   if (machine_frame_skip_min == 0 && !machine_stream_paces_frame())
       machine_wait_for_tick(machine_cpu_usage);
 
    int ticks = machine_frame_ticks.load();
@@ -393,6 +457,10 @@ static void machine_pace_with_timer(void)
       machine_skip_countdown = machine_frame_skip_max;
    else
       machine_skip_countdown = ticks > machine_frame_skip_min ? ticks : machine_frame_skip_min;
+
+   // This frame and the skipped ones after it, against the ticks they took.
+   if (machine_frame_skip_min == 0)
+      machine_stream_lead = std::max(0, machine_stream_lead + std::max(machine_skip_countdown, 1) - ticks);
 }
 
 void machine_choose_frame(void)
@@ -483,6 +551,7 @@ void machine_emulate_frame(void)
       machine_run_hook(mmc_line_end_hook, line);
    }
 
+   machine_wait_for_stream();
    papu_process();
 }
 

@@ -11,6 +11,13 @@ enum { MACHINE_TYPE_NTSC = 0, MACHINE_TYPE_PAL = 1 };
 enum { MACHINE_TIMER_CLOCK = 1193181 };
 // Longest wait for a frame tick before the loop goes on without one.
 enum { MACHINE_TICK_WAIT_LIMIT_MS = 1000 };
+// Longest wait for the audio stream to free a buffer before it is taken as
+// stalled: the time it takes to play a half of its buffers, and this many
+// frame periods more for the steps in which its mixer moves on.
+enum { MACHINE_STREAM_WAIT_SPARE_FRAMES = 3 };
+// How many frames the audio stream may pace the loop ahead of the frame
+// timer's ticks.
+enum { MACHINE_STREAM_LEAD_FRAMES = 2 };
 
 // The largest frame-skip counts and resynchronisation grace the settings
 // take (a second of frames); larger values are read as these.
@@ -113,7 +120,18 @@ void machine_save_settings(void);
 // The frame loop, a pass at a time.
 void machine_second_work(void);
 void machine_choose_frame(void);
+// Runs the frame's lines, waits for the audio stream (machine_wait_for_stream)
+// and hands the frame's sound over.
 void machine_emulate_frame(void);
+// While sound plays, the audio stream paces the frames together with the
+// frame timer: before a frame's sound is handed over this waits until the
+// stream has a buffer free, so the stream is refilled as soon as it has room
+// and holds as much as it can ahead of the sound card. A frame whose sound
+// starts a half of the stream waits here instead of for a tick (see
+// machine.cpp). A stream that frees none within the limit above counts as
+// stalled, and the frame timer alone paces the frames until it frees one
+// again. Fast forward and a nonzero frame_skip_min never wait.
+void machine_wait_for_stream(void);
 int machine_run_frame(void);
 
 // Exit codes of the program: 0 after a normal end; 1 when the start failed

@@ -33,6 +33,8 @@ static bool audio_allegro_active(void)
    return audio_enable_output && audio_subsystem == AUDIO_SUBSYSTEM_ALLEGRO;
 }
 
+bool audio_stream_open(void) { return audio_allegro_active() && audio_stream; }
+
 // ---------------------------------------------------------------- settings
 
 // Two keys of the section are easily confused: "interpolation" is the
@@ -137,33 +139,45 @@ void audio_exit(void)
 
 void audio_suspend(void)
 {
-   if (audio_allegro_active() && audio_stream)
+   if (audio_stream_open())
       voice_stop(audio_stream->voice);
 }
 
 void audio_resume(void)
 {
-   if (audio_allegro_active() && audio_stream)
+   if (audio_stream_open())
       voice_start(audio_stream->voice);
+}
+
+bool audio_buffer_free(void)
+{
+   if (!audio_stream_open())
+      return false;
+   if (!audio_stream_buffer)
+      audio_stream_buffer = get_audio_stream_buffer(audio_stream);
+   return audio_stream_buffer != nullptr;
+}
+
+int audio_buffers_per_half(void) { return audio_stream_open() ? audio_stream->bufcount : 0; }
+
+bool audio_buffer_begins_half(void)
+{
+   return audio_stream_open() && audio_stream->bufnum % audio_stream->bufcount == 0;
 }
 
 void audio_acquire_buffer(void)
 {
-   audio_stream_buffer = nullptr;
-   if (!audio_allegro_active() || !audio_stream)
+   if (!audio_stream_open()) {
+      audio_stream_buffer = nullptr;
       return;
-   audio_stream_buffer = get_audio_stream_buffer(audio_stream);
-   if (audio_hard_sync) {
-      while (!audio_stream_buffer) {
-         rest(0);
-         audio_stream_buffer = get_audio_stream_buffer(audio_stream);
-      }
    }
+   while (!audio_buffer_free() && audio_hard_sync)
+      rest(0);
 }
 
 void audio_release_buffer(void)
 {
-   if (audio_allegro_active() && audio_stream && audio_stream_buffer) {
+   if (audio_stream_open() && audio_stream_buffer) {
       free_audio_stream_buffer(audio_stream);
       audio_stream_buffer = nullptr;
    }

@@ -53,5 +53,17 @@ int audio_init(void);
 void audio_exit(void);
 void audio_suspend(void);
 void audio_resume(void);
+// Whether sound output plays through an open stream, whose buffers can pace
+// the frames.
+bool audio_stream_open(void);
+// Whether the stream has a buffer free for the next frame's sound; a buffer
+// found here is the one audio_acquire_buffer hands out.
+bool audio_buffer_free(void);
+// Allegro frees the stream's buffers a half of its sample at a time, when
+// the voice has played on into the other half: the buffers in a half (0
+// without a stream), and whether the next one is the first of a half, the
+// only kind that can be found busy.
+int audio_buffers_per_half(void);
+bool audio_buffer_begins_half(void);
 void audio_acquire_buffer(void);
 void audio_release_buffer(void);

@@ -87,6 +87,16 @@ e2e_find_shared_rom() {
    return 1
 }
 
+# e2e_shared_tool VAR NAME: a tool from the shared tools folder
+# ($QELVANE_SHARED_TOOLS, ../shared/tools beside the checkout), or skip the
+# test.
+e2e_shared_tool() {
+   e2e_rom_call $#
+   local path="${QELVANE_SHARED_TOOLS:-}/$2"
+   [ -x "$path" ] || e2e_skip "shared tool $2 is not available here"
+   printf -v "$1" '%s' "$path"
+}
+
 # e2e_own_rom VAR NAME: one of our own test cartridges, or skip the test.
 e2e_own_rom() {
    e2e_rom_call $#
@@ -102,7 +112,7 @@ e2e_find_own_rom() {
 }
 
 e2e_rom_call() {
-   [ "$1" -eq 2 ] || e2e_fail "${FUNCNAME[1]} takes a variable name and a cartridge"
+   [ "$1" -eq 2 ] || e2e_fail "${FUNCNAME[1]} takes a variable name and a file name"
    [ "$BASH_SUBSHELL" -eq 0 ] || e2e_fail "${FUNCNAME[1]} called inside \$(...)"
 }
 

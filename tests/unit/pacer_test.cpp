@@ -1,12 +1,17 @@
 // The frame pacer on a virtual clock: frame skipping, fast forward, the
-// waits chosen by cpu_usage, and the once-a-second statistics and resync.
+// waits chosen by cpu_usage, the once-a-second statistics and resync, and
+// the pacing by the audio stream against a sound card on the same clock.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/input.h"
 #include "core/machine.h"
 #include "rom_harness.h"
 #include "sound/audio.h"
+#include "sound_driver_support.h"
 #include "test_support.h"
 
 namespace {
@@ -32,10 +37,14 @@ struct virtual_clock {
    // A callback that reads the clock sees the time of its tick.
    bool firing = false;
    long long firing_us = 0;
+   // A sound card that takes its share of the time as the clock runs.
+   void (*card)(long long now_us) = nullptr;
 
    void advance_us(long long us)
    {
       now_us += us;
+      if (card)
+         card(now_us);
       if (!timers_fire)
          return;
       for (auto &timer : timers)
@@ -433,6 +442,301 @@ TEST_F(Pacer, NothingHappensBeforeTheSecondElapses)
    machine_second_work();
    EXPECT_EQ(machine_rendered_this_second, 12);
    EXPECT_EQ(machine_average_fps, 0);
+}
+
+// ---------------------------------------------------------------- pacing by the audio stream
+
+// A sound card on the virtual clock, as a stand-in digital driver: its
+// mixer takes the stream's voice a chunk at a time, as Allegro's mixer does
+// for its ALSA driver (1,024 samples of its own 44.1 kHz, which at 48 kHz
+// are 1,114 of the voice), each when the one before has been played at the
+// card's own rate, up to 3 ms early or late. The frames fill their buffers
+// with their own number, so the numbers the card took, in order, show a
+// buffer that was dropped (one missing) or played again (an older one back).
+struct virtual_card {
+   const SAMPLE *sample = nullptr;
+   bool playing = false, running = true;
+   long position = 0;
+   double rate = 48000;
+   long chunk = 1114;
+   long long due_us = 0;
+   int mixes = 0;
+   std::vector<int> heard;
+   std::vector<long long> heard_us;
+};
+
+virtual_card card;
+
+long long card_chunk_us(void) { return (long long)(card.chunk * 1e6 / card.rate); }
+
+// A repeating pattern of lateness, from -3 ms to +3 ms.
+long long card_jitter_us(void)
+{
+   static const int pattern[] = {0, 2100, -1400, 2900, -2600, 700, 1800, -3000, 1200, -500, 2500};
+   return pattern[card.mixes % (sizeof pattern / sizeof pattern[0])];
+}
+
+void card_mix(long long now_us)
+{
+   while (card.playing && card.running && card.sample && now_us >= card.due_us + card_jitter_us()) {
+      const auto *data = static_cast<const uint16_t *>(card.sample->data);
+      for (long i = 0; i < card.chunk; i++) {
+         const int value = data[(card.position + i) % (long)card.sample->len];
+         if (value != 0x8000 && (card.heard.empty() || card.heard.back() != value)) {
+            card.heard.push_back(value);
+            card.heard_us.push_back(now_us);
+         }
+      }
+      card.position = (card.position + card.chunk) % (long)card.sample->len;
+      card.due_us += card_chunk_us();
+      card.mixes++;
+   }
+}
+
+int card_detect(int) { return TRUE; }
+DIGI_DRIVER card_driver;
+
+// One voice, the stream's.
+int card_init(int, int)
+{
+   card_driver.voices = 1;
+   return 0;
+}
+void card_exit(int) {}
+int card_buffer_size(void) { return 1024; }
+void card_init_voice(int, const SAMPLE *sample)
+{
+   card.sample = sample;
+   card.position = 0;
+}
+void card_release_voice(int) { card.sample = nullptr; }
+void card_start_voice(int)
+{
+   card.playing = true;
+   card.due_us = clock_now.now_us;
+}
+void card_stop_voice(int) { card.playing = false; }
+// A voice that does not play has no position (Allegro then starts it when
+// the next buffer is handed over).
+int card_get_position(int) { return card.playing ? (int)card.position : -1; }
+// The play mode, position, volume, pitch, pan and effects change nothing here.
+void card_ignore(int) {}
+void card_ignore_2(int, int) {}
+void card_ignore_3(int, int, int) {}
+int card_get_nothing(int) { return 0; }
+
+#define CARD_DRIVER_ID AL_ID('C', 'A', 'R', 'D')
+
+const DIGI_DRIVER card_driver_template = {
+   CARD_DRIVER_ID, "Card", "Card", "Card", 1, 0, 1, 1,
+   card_detect, card_init, card_exit, nullptr, nullptr,
+   nullptr, nullptr, card_buffer_size,
+   card_init_voice, card_release_voice, card_start_voice, card_stop_voice, card_ignore_2,
+   card_get_position, card_ignore_2, card_get_nothing, card_ignore_2,
+   card_ignore_3, card_ignore, card_get_nothing, card_ignore_2,
+   card_ignore_3, card_ignore, card_get_nothing, card_ignore_2,
+   card_ignore_3, card_ignore, card_ignore_3, card_ignore_3,
+   card_ignore_3, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+struct card_result {
+   int frames = 0, drawn = 0;
+   long long longest_frame_us = 0;
+};
+
+class StreamPacing : public Pacer {
+protected:
+   void SetUp() override
+   {
+      card = virtual_card();
+      card_driver = card_driver_template;
+      Pacer::SetUp();
+      clock_now.card = card_mix;
+   }
+
+   void TearDown() override
+   {
+      clock_now.card = nullptr;
+      audio_exit();
+      Pacer::TearDown();
+   }
+
+   // The sound output at `rate` Hz, mono 16-bit, on the card.
+   void open_output(int rate)
+   {
+      char text[128];
+      std::snprintf(text, sizeof text, "[audio]\nsample_rate = %d\nsample_size = 16\npseudo_stereo = 0\n", rate);
+      folder = std::make_unique<test_config_folder>(text);
+      ASSERT_EQ(audio_init(), 0);
+      ASSERT_TRUE(audio_stream_open());
+      machine_resume_timing();
+   }
+
+   // Runs the frame loop for `seconds` of virtual time, each frame costing
+   // `cost_us`; each hands over a buffer holding its number, as the sound
+   // glue does with the rendered frame.
+   card_result play(double seconds, long long cost_us)
+   {
+      card_result result;
+      const long long end = clock_now.now_us + (long long)(seconds * 1e6);
+      while (clock_now.now_us < end) {
+         const long long start = clock_now.now_us;
+         machine_second_work();
+         machine_choose_frame();
+         clock_now.advance_us(cost_us);
+         machine_wait_for_stream();
+         frame_number++;
+         audio_acquire_buffer();
+         if (audio_stream_buffer) {
+            auto *data = static_cast<uint16_t *>(audio_stream_buffer);
+            for (int i = 0; i < audio_stream->len; i++)
+               data[i] = (uint16_t)frame_number;
+            audio_release_buffer();
+         }
+         result.frames++;
+         result.drawn += machine_render_frame;
+         result.longest_frame_us = std::max(result.longest_frame_us, clock_now.now_us - start);
+      }
+      return result;
+   }
+
+   // What the card took after `from_us` that was not the buffer after the
+   // one before it.
+   static int breaks_after(long long from_us)
+   {
+      int breaks = 0;
+      for (size_t i = 1; i < card.heard.size(); i++)
+         if (card.heard_us[i] >= from_us && card.heard[i] != card.heard[i - 1] + 1)
+            breaks++;
+      return breaks;
+   }
+
+   std::unique_ptr<test_config_folder> folder;
+   test_sound_driver_scope driver{CARD_DRIVER_ID, &card_driver};
+   int frame_number = 0;
+};
+
+struct stream_case {
+   const char *name;
+   int machine_type;
+   unsigned char half_speed;
+   int sample_rate;
+   double card_rate_offset; // the card's clock against the host's
+   int cpu_usage;
+};
+
+class StreamPacingTable : public StreamPacing, public testing::WithParamInterface<stream_case> {};
+
+// After half a second the card takes every frame's buffer once, in order,
+// and the game runs at the card's pace with every frame drawn.
+TEST_P(StreamPacingTable, TheCardHearsEveryBufferOnce)
+{
+   const stream_case &c = GetParam();
+   machine_type = c.machine_type;
+   half_speed = c.half_speed;
+   machine_cpu_usage = c.cpu_usage;
+   card.rate = c.sample_rate * (1 + c.card_rate_offset);
+   card.chunk = c.sample_rate * 1024 / 44100;
+   open_output(c.sample_rate);
+
+   const double seconds = 60;
+   const card_result result = play(seconds, 2000);
+
+   EXPECT_EQ(breaks_after(500000), 0);
+   EXPECT_GE(card.heard.size(), (size_t)result.frames * 98 / 100) << "the card took the frames' buffers";
+   const double card_frames = card.rate / audio_stream->len * seconds;
+   EXPECT_NEAR(result.frames, card_frames, card_frames * 0.01) << "runs at the card's pace";
+   EXPECT_GE(result.drawn, result.frames * 99 / 100) << "hardly a frame skipped";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Cases, StreamPacingTable,
+   testing::Values(stream_case{"ntsc", MACHINE_TYPE_NTSC, 0, 48000, 0, MACHINE_CPU_USAGE_NORMAL},
+                   stream_case{"card_faster", MACHINE_TYPE_NTSC, 0, 48000, 0.003, MACHINE_CPU_USAGE_NORMAL},
+                   stream_case{"card_slower", MACHINE_TYPE_NTSC, 0, 48000, -0.003, MACHINE_CPU_USAGE_NORMAL},
+                   stream_case{"pal", MACHINE_TYPE_PAL, 0, 48000, 0, MACHINE_CPU_USAGE_NORMAL},
+                   stream_case{"slow_motion", MACHINE_TYPE_NTSC, 1, 48000, 0, MACHINE_CPU_USAGE_NORMAL},
+                   stream_case{"passive", MACHINE_TYPE_NTSC, 0, 48000, 0, MACHINE_CPU_USAGE_PASSIVE},
+                   stream_case{"aggressive", MACHINE_TYPE_NTSC, 0, 48000, 0, MACHINE_CPU_USAGE_AGGRESSIVE},
+                   // 367 samples a frame: the card takes 60.08 frames a second,
+                   // and a half of the stream holds three frames.
+                   stream_case{"rate_22050", MACHINE_TYPE_NTSC, 0, 22050, 0, MACHINE_CPU_USAGE_NORMAL},
+                   // Six frames a half, longer than a few frames' wait.
+                   stream_case{"rate_11025", MACHINE_TYPE_NTSC, 0, 11025, 0, MACHINE_CPU_USAGE_NORMAL}),
+   [](const testing::TestParamInfo<stream_case> &info) { return std::string(info.param.name); });
+
+// A card that stops taking sound: after one wait of a few frames the frame
+// timer paces the game at full speed, and once the card plays again the
+// stream paces it again without a break.
+TEST_F(StreamPacing, StalledCardLeavesTheFrameTimerPacing)
+{
+   open_output(48000);
+   play(1, 2000);
+   card.running = false;
+   const card_result stalled = play(2, 2000);
+   EXPECT_NEAR(stalled.frames, 120, 3) << "the frame timer paces the game";
+   // A half of two buffers, the spare frames and the frame's own cost.
+   EXPECT_LE(stalled.longest_frame_us, (2 + MACHINE_STREAM_WAIT_SPARE_FRAMES + 1) * 16667LL);
+
+   card.running = true;
+   card.due_us = clock_now.now_us;
+   const long long resumed = clock_now.now_us;
+   const card_result after = play(3, 2000);
+   EXPECT_EQ(breaks_after(resumed + 500000), 0);
+   EXPECT_NEAR(after.frames, 180, 3);
+}
+
+// A device that takes every buffer at once (as ALSA's null device does)
+// never holds the loop back: the frame timer paces it.
+TEST_F(StreamPacing, DeviceWithoutAClockRunsAtTheFrameTimersRate)
+{
+   card.rate = 48000.0 * 1000;
+   open_output(48000);
+   const card_result result = play(2, 2000);
+   EXPECT_NEAR(result.frames, 120, 3);
+   EXPECT_EQ(result.drawn, result.frames);
+}
+
+// Fast forward and a nonzero frame_skip_min run as fast as the host allows,
+// whatever the stream holds.
+TEST_F(StreamPacing, FastForwardAndUnthrottledDoNotWaitForTheStream)
+{
+   open_output(48000);
+   play(0.5, 2000);
+   for (int mode : {0, 1}) {
+      SCOPED_TRACE(mode == 0 ? "fast forward" : "frame_skip_min 1");
+      clock_now.fast_forward = mode == 0;
+      machine_frame_skip_min = mode;
+      const long long start = clock_now.now_us;
+      for (int i = 0; i < 120; i++) {
+         machine_choose_frame();
+         clock_now.advance_us(1000);
+         machine_wait_for_stream();
+         audio_acquire_buffer();
+         if (audio_stream_buffer)
+            audio_release_buffer();
+      }
+      EXPECT_LT(clock_now.now_us - start, 200000) << "120 frames of 1 ms each";
+      clock_now.fast_forward = false;
+      machine_frame_skip_min = 0;
+      play(0.5, 2000);
+   }
+}
+
+// The menu interface stops the voice and the timers while it is open: the
+// sound goes on from where it was, without a break.
+TEST_F(StreamPacing, MenuPauseLeavesNoBreak)
+{
+   open_output(48000);
+   play(2, 2000);
+   machine_suspend_timing();
+   audio_suspend();
+   clock_now.advance_us(3000000);
+   audio_resume();
+   machine_resume_timing();
+   const card_result after = play(2, 2000);
+   EXPECT_EQ(breaks_after(500000), 0);
+   EXPECT_NEAR(after.frames, 120, 3);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "sound/apu.h"
 #include "sound/audio.h"
 #include "sound/papu.h"
+#include "sound_driver_support.h"
 #include "test_support.h"
 
 namespace {
@@ -51,37 +52,17 @@ const DIGI_DRIVER stream_driver_template = {
    _mixer_set_vibrato, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
-_DRIVER_INFO stream_driver_list[] = {
-   {STREAM_TEST_DRIVER_ID, &stream_driver, TRUE},
-   {0, nullptr, 0},
-};
-
-_DRIVER_INFO *stream_driver_list_of(void) { return stream_driver_list; }
-
-// The mixer asks the system driver for a lock; nothing here runs it from
-// another thread.
-int stream_mutex;
-void *stream_mutex_create(void) { return &stream_mutex; }
-void stream_mutex_none(void *) {}
-
 // Puts the stand-in driver in place of the (absent) sound card, in a private
 // folder with its own config file.
 struct stream_sandbox {
    test_config_folder folder;
-   SYSTEM_DRIVER saved;
+   test_sound_driver_scope driver{STREAM_TEST_DRIVER_ID, &stream_driver};
 
    explicit stream_sandbox(const char *text) : folder(text)
    {
       EXPECT_TRUE(folder.ok);
       machine_type = MACHINE_TYPE_NTSC;
       half_speed = 0;
-
-      saved = *system_driver;
-      system_driver->digi_drivers = stream_driver_list_of;
-      system_driver->create_mutex = stream_mutex_create;
-      system_driver->destroy_mutex = stream_mutex_none;
-      system_driver->lock_mutex = stream_mutex_none;
-      system_driver->unlock_mutex = stream_mutex_none;
       stream_driver = stream_driver_template;
       stream_driver_exits = 0;
    }
@@ -95,7 +76,6 @@ struct stream_sandbox {
       audio_stream = nullptr;
       audio_stream_buffer = nullptr;
       remove_sound();
-      *system_driver = saved;
    }
 };
 
