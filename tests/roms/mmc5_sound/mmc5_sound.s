@@ -3,6 +3,7 @@
 ; console's own channels stay off. Then it idles.
 
 .include "ines.inc"
+.include "sound_start.inc"
 
    INES_HEADER 1, 1, 5, 0
 
@@ -11,16 +12,7 @@
 
 .segment "CODE"
 reset:
-   sei
-   cld
-   ldx #$FF
-   txs
-   lda #$40
-   sta $4017        ; no frame interrupts
-   lda #$00
-   sta $2000
-   sta $2001
-   sta $4010
+   SOUND_TEST_START
    sta $4015        ; the console's channels off
 
    lda #$01         ; expansion square 1 on

@@ -6,6 +6,7 @@
 ; restart of its phase. NROM-128, no pattern ROM.
 
 .include "ines.inc"
+.include "sound_start.inc"
 
    INES_HEADER 1, 0, 0, 0
 
@@ -13,16 +14,7 @@ NOTE = $00          ; index of the note playing
 
 .segment "CODE"
 reset:
-   sei
-   cld
-   ldx #$FF
-   txs
-   lda #$40
-   sta $4017        ; no frame interrupts
-   lda #$00
-   sta $2000
-   sta $2001
-   sta $4010
+   SOUND_TEST_START
    sta NOTE
 
    lda #$01         ; square 1

@@ -3,6 +3,8 @@
 ; timer $07E (440.4 Hz) too, with its counters halted. Then it idles.
 ; NROM-128, no pattern ROM.
 
+.include "sound_start.inc"
+
 .segment "HEADER"
    .byte "NES", $1A
    .byte 1          ; 16 KB of programme ROM
@@ -12,16 +14,7 @@
 
 .segment "CODE"
 reset:
-   sei
-   cld
-   ldx #$FF
-   txs
-   lda #$40
-   sta $4017        ; no frame interrupts
-   lda #$00
-   sta $2000
-   sta $2001
-   sta $4010
+   SOUND_TEST_START
 
    lda #$05         ; square 1 and the triangle
    sta $4015
