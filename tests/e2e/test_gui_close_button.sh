@@ -39,12 +39,8 @@ help_shot "$E2E_DIR/help.png"
 # with its X at (440, 114), "Shortcuts" (335 x 212) at (152, 134) with its X
 # at (463, 138), and "Input" (233 x 193) at (203, 143) with its X at (412, 147).
 while IFS='|' read -r name keys x y; do
-   for k in $keys; do
-      case $k in
-         alt+*) e2e_menu "${k#alt+}" ;;
-         *) e2e_key "$k" ;;
-      esac
-   done
+   # shellcheck disable=SC2086
+   e2e_key $keys
    sleep 0.7
    window_shot "$E2E_DIR/open.png"
    [ "$(differing "$E2E_DIR/open.png" "$E2E_DIR/desktop.png")" -gt 1000 ] || e2e_fail "$name did not open"

@@ -84,12 +84,8 @@ e2e_pass "the close button after the greyed Open... ends the program"
 # question: Help > Version..., Main > Open... and Main > Exit with a game.
 while IFS='|' read -r name cartridge keys; do
    start_menu $cartridge
-   for k in $keys; do
-      case $k in
-         alt+*) e2e_menu "${k#alt+}" ;;
-         *) e2e_key "$k" ;;
-      esac
-   done
+   # shellcheck disable=SC2086
+   e2e_key $keys
    # Each is a box in the middle of the window.
    e2e_wait_alert
    sleep 0.5
