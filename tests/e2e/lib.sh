@@ -128,6 +128,9 @@ e2e_set_rom() {
 # -noreset keeps the server as it is between the program runs of a test.
 e2e_start_x() {
    local fifo="$E2E_DIR/display"
+   # The server's redirection empties the file only once it starts: a second
+   # server of a test would else be taken to have the number of the first.
+   rm -f "$fifo"
    Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp -noreset 3>"$fifo" >"$E2E_DIR/xvfb.log" 2>&1 &
    E2E_XVFB_PID=$!
    for _ in $(seq 100); do
