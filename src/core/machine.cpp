@@ -698,7 +698,7 @@ static void machine_keep_files(void)
       gui_save_settings();
    video_save_settings();
    input_save_settings();
-   flush_config_file();
+   config_write_file();
    if (rom_is_loaded)
       cpu_exit();
    if (log_file)
@@ -835,9 +835,8 @@ int machine_main(int argc, char *argv[])
    if (!machine_beside_executable("qelvanew.cfg", config_path, sizeof config_path) ||
        !machine_beside_executable("messages.log", log_path, sizeof log_path))
       return machine_panic("PANIC: The path of the program's folder is too long!\n");
-   if (!config_repair_file(config_path))
+   if (!config_open_file(config_path))
       return machine_panic("PANIC: Failed to repair the configuration file!\n");
-   set_config_file(config_path);
    log_open(log_path);
 
    machine_load_settings();

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "core/config.h"
 #include "core/cpu.h"
 #include "core/input.h"
 #include "core/machine.h"
@@ -357,7 +358,7 @@ int gui_open_file(void)
    gui_existing_folder(path, folder, (int)sizeof folder);
    if (gui_fits_one_line(folder)) {
       set_config_string("gui", "open_path", folder);
-      flush_config_file();
+      config_write_file();
    }
    // A request to end the program closes the selector as if a file had
    // been chosen.

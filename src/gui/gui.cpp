@@ -573,7 +573,7 @@ int gui_run_dialog(DIALOG *dialog)
 
    if (moved) {
       set_config_hex("dialogs", key, (int)(((unsigned)dialog->x << 16) | ((unsigned)dialog->y & 0xFFFF)));
-      flush_config_file();
+      config_write_file();
    }
    if (background)
       destroy_bitmap(background);

@@ -1,6 +1,7 @@
 // Input configuration: devices, button mapping and joystick calibration.
 #include "gui/input_config.h"
 
+#include "core/config.h"
 #include "core/input.h"
 #include "core/log.h"
 #include "core/machine.h"
@@ -200,5 +201,6 @@ int gui_input_calibrate(DIALOG *button)
    host().alert("- Calibration Complete - ", "", "The selected device has been calibrated.", "&Save", nullptr,
                 's', 0);
    host().save_joystick_data(nullptr);
+   config_write_file();
    return D_O_K;
 }

@@ -171,7 +171,7 @@ static int gui_netplay_start(bool client)
       set_config_string("netplay", "host", gui_netplay_host_text);
    set_config_int("netplay", "port", port);
    set_config_string("netplay", "nick", gui_netplay_nick_text);
-   flush_config_file();
+   config_write_file();
 
    const bool opened = client ? net_open_client(gui_netplay_host_text, port) : net_open_server(port);
    if (!opened) {

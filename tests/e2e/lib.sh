@@ -421,3 +421,15 @@ e2e_wait_report() {
    done
    e2e_fail "no report matching '$1'"
 }
+
+# ---------------------------------------------------------------- the end of a run
+
+# How the program ended, for the messages of the tests that end it (after
+# e2e_wait_gone): its exit status and how long it took to end.
+e2e_how_it_ended() { echo "exit status ${E2E_RC:-unknown} after ${E2E_TOOK:-unknown} ms"; }
+
+# e2e_ended_with CODE WHAT: the program ended with exit code CODE; a failure
+# says how it did end.
+e2e_ended_with() {
+   [ "$E2E_RC" = "$1" ] || e2e_fail "$2: $(e2e_how_it_ended), expected exit code $1"
+}
