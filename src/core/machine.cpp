@@ -826,6 +826,7 @@ int machine_main(int argc, char *argv[])
    }
    set_window_title("Qelvane");
    machine_catch_quit_requests();
+   log_set_box_cancel(machine_quit_requested);
    machine_main_thread = std::this_thread::get_id();
    display_on_loss(machine_display_lost);
    save_set_report_hook(machine_notice);

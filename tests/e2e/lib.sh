@@ -433,3 +433,15 @@ e2e_how_it_ended() { echo "exit status ${E2E_RC:-unknown} after ${E2E_TOOK:-unkn
 e2e_ended_with() {
    [ "$E2E_RC" = "$1" ] || e2e_fail "$2: $(e2e_how_it_ended), expected exit code $1"
 }
+
+# Message boxes that stay up: the recording xmessage of this folder then
+# waits (as a box waits for its OK) until it is ended, 30 s at most. The
+# process of the box last shown is in box.pid.
+e2e_waiting_message_box() {
+   cat > "$E2E_DIR/stub/xmessage" <<STUB
+#!/bin/sh
+printf '%s\n' "\$*" >> "$E2E_DIR/xmessage.log"
+echo \$\$ > "$E2E_DIR/box.pid"
+exec sleep 30
+STUB
+}
