@@ -16,6 +16,7 @@
 #include "core/machine.h"
 #include "core/ppu.h"
 #include "core/ppu_memory.h"
+#include "core/quit.h"
 #include "core/rom.h"
 #include "core/save.h"
 #include "gui/cheats.h"
@@ -362,7 +363,7 @@ int gui_open_file(void)
    }
    // A request to end the program closes the selector as if a file had
    // been chosen.
-   if (!chosen || machine_quit_requested())
+   if (!chosen || quit_requested())
       return D_O_K;
 
    const int result = gui_open_rom(path);

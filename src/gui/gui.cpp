@@ -15,6 +15,7 @@
 #include "core/log.h"
 #include "core/machine.h"
 #include "core/ppu.h"
+#include "core/quit.h"
 #include "gui/cheats.h"
 #include "gui/commands.h"
 #include "gui/dialogs.h"
@@ -305,6 +306,7 @@ static void gui_stretch_to_screen(void)
 void gui_present(void)
 {
    gui_stretch_to_screen();
+   const quit_resting resting;
    rest(50);
 }
 
@@ -436,9 +438,9 @@ static int gui_run_player(DIALOG *dialog)
       gui_error("Failed to create dialog player!");
       return -1;
    }
-   while (!machine_quit_requested() && update_dialog(player))
+   while (!quit_requested() && update_dialog(player))
       gui_present();
-   if (!machine_quit_requested())
+   if (!quit_requested())
       return shutdown_dialog(player);
    gui_shut_down_quietly(player);
    return -1;
@@ -564,7 +566,7 @@ int gui_run_dialog(DIALOG *dialog)
       index = gui_run_player(dialog);
       if (background)
          gui_copy_screen(background, target);
-      if (!gui_drag_pending || machine_quit_requested())
+      if (!gui_drag_pending || quit_requested())
          break;
       gui_drag_pending = 0;
       gui_place_dialog(dialog, gui_drag_x, gui_drag_y);

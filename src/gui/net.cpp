@@ -10,6 +10,7 @@
 #include "core/config.h"
 #include "core/log.h"
 #include "core/machine.h"
+#include "core/quit.h"
 #include "gui/dialogs.h"
 #include "video/data.h"
 
@@ -228,7 +229,7 @@ int gui_netplay_lobby(void)
       gui_error("Failed to create dialog player!");
       return D_O_K;
    }
-   while (!machine_quit_requested() && update_dialog(player)) {
+   while (!quit_requested() && update_dialog(player)) {
       net_poll();
       gui_present();
    }

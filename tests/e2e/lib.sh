@@ -434,6 +434,26 @@ e2e_ended_with() {
    [ "$E2E_RC" = "$1" ] || e2e_fail "$2: $(e2e_how_it_ended), expected exit code $1"
 }
 
+# The keys of a settings file, one "[section] key" a line, sorted:
+# e2e_settings_keys FILE.
+e2e_settings_keys() {
+   awk '/^\[/ { section = $0; next } / = / { sub(/ = .*/, ""); print section " " $0 }' "$1" | sort
+}
+
+# e2e_battery_holds FILE COUNT: the battery file of our battery cartridge
+# is whole and holds the start count COUNT and its mark "SAVE".
+e2e_battery_holds() {
+   [ -f "$1" ] && [ "$(stat -c %s "$1")" = 8192 ] &&
+      [ "$(od -An -tu1 -N1 "$1" | tr -d ' ')" = "$2" ] &&
+      [ "$(dd if="$1" bs=1 skip=1 count=4 2>/dev/null)" = "SAVE" ]
+}
+
+# What a battery file holds, for a failure message: e2e_battery_shows FILE.
+e2e_battery_shows() {
+   [ -f "$1" ] || { echo "no file"; return; }
+   echo "$(stat -c %s "$1") bytes beginning $(od -An -tx1 -N5 "$1" | tr -s ' ')"
+}
+
 # Message boxes that stay up: the recording xmessage of this folder then
 # waits (as a box waits for its OK) until it is ended, 30 s at most. The
 # process of the box last shown is in box.pid.
@@ -444,4 +464,66 @@ printf '%s\n' "\$*" >> "$E2E_DIR/xmessage.log"
 echo \$\$ > "$E2E_DIR/box.pid"
 exec sleep 30
 STUB
+}
+
+# Two signals to a process with GAP seconds between them (0: none), the
+# pause taken without starting a process, so that it is as short as asked:
+# e2e_signal_pair FIRST SECOND GAP PID.
+e2e_signal_pair() {
+   local first=$1 second=$2 gap=$3 pid=$4 pause
+   # A pipe that never gets a line: reading it waits out the timeout.
+   exec {pause}<> <(:)
+   kill -s "$first" "$pid"
+   [ "$gap" = 0 ] || read -r -t "$gap" -u "$pause" || true
+   kill -s "$second" "$pid"
+   exec {pause}<&-
+}
+
+# What keeps the real-time sound sink (the shared tool realtime-sound and
+# the PulseAudio programs it runs) from running here, or nothing.
+e2e_sound_sink_missing() {
+   local program
+   [ -x "${QELVANE_SHARED_TOOLS:-}/realtime-sound" ] || { echo "shared tool realtime-sound is not available here"; return; }
+   for program in pulseaudio parecord pactl; do
+      command -v "$program" >/dev/null ||
+         { echo "$program is not installed (Debian packages pulseaudio, pulseaudio-utils)"; return; }
+   done
+}
+
+# The real-time sound sink for the program runs that follow, until
+# e2e_stop_sound_sink (skips the test when it cannot run): PULSE_SERVER is
+# exported for them, and E2E_SOUND_SERVER_PID is the sound server's process
+# (kill -STOP it for a sound server that stops answering; the tool wakes it
+# at the end, also when the test's folder is removed first).
+e2e_start_sound_sink() {
+   local missing
+   missing=$(e2e_sound_sink_missing)
+   [ -z "$missing" ] || e2e_skip "$missing"
+   rm -f "$E2E_DIR/sink" "$E2E_DIR/sink.done"
+   "$QELVANE_SHARED_TOOLS/realtime-sound" "$E2E_DIR/sink.wav" bash -c \
+      'printf "%s\n%s\n" "$PULSE_SERVER" "$REALTIME_SOUND_SERVER_PID" > "$1.new" && mv "$1.new" "$1"
+       while [ ! -e "$2" ] && [ -d "${2%/*}" ]; do sleep 0.1; done' _ "$E2E_DIR/sink" "$E2E_DIR/sink.done" >/dev/null 2>&1 &
+   E2E_SINK_PID=$!
+   for _ in $(seq 100); do
+      [ -s "$E2E_DIR/sink" ] && break
+      sleep 0.1
+   done
+   [ -s "$E2E_DIR/sink" ] || e2e_fail "the real-time sound sink did not start"
+   PULSE_SERVER=$(sed -n 1p "$E2E_DIR/sink")
+   E2E_SOUND_SERVER_PID=$(sed -n 2p "$E2E_DIR/sink")
+   export PULSE_SERVER
+}
+e2e_stop_sound_sink() {
+   touch "$E2E_DIR/sink.done"
+   wait "$E2E_SINK_PID" 2>/dev/null || true
+   unset PULSE_SERVER
+}
+
+# Waits up to SECONDS (default 10) until the program plays into the sink.
+e2e_wait_sound_stream() {
+   for _ in $(seq $((${1:-10} * 10))); do
+      [ -n "$(pactl list short sink-inputs 2>/dev/null)" ] && return 0
+      sleep 0.1
+   done
+   e2e_fail "the program's sound did not reach the sink"
 }
