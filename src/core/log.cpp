@@ -31,8 +31,17 @@ static bool log_box_in_window(const char *text)
    static char program[] = "xmessage";
    static char buttons_option[] = "-buttons", buttons[] = "OK", default_option[] = "-default", centre[] = "-center";
    char *argv[] = {program, buttons_option, buttons, default_option, buttons, centre, (char *)text, nullptr};
+   // The box takes signals, which the program holds back from its threads.
+   posix_spawnattr_t attributes;
+   sigset_t none;
+   sigemptyset(&none);
+   posix_spawnattr_init(&attributes);
+   posix_spawnattr_setsigmask(&attributes, &none);
+   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
    pid_t child;
-   if (posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0)
+   const int spawned = posix_spawnp(&child, program, nullptr, &attributes, argv, environ);
+   posix_spawnattr_destroy(&attributes);
+   if (spawned != 0)
       return false;
    for (;;) {
       int status;

@@ -690,6 +690,8 @@ static int machine_panic_free_rom(const char *message)
 
 int machine_main(int argc, char *argv[])
 {
+   // Before Allegro starts its threads, which are to leave the signals alone.
+   quit_hold_signals();
    machine_print_banner();
 
    if (allegro_init() != 0) {

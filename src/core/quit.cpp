@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <pthread.h>
 #include <semaphore.h>
 #include <thread>
 #include <unistd.h>
@@ -72,14 +73,49 @@ int quit_exit_code(void)
    return reason > 0 ? QUIT_EXIT_SIGNAL_BASE + reason : QUIT_EXIT_OK;
 }
 
-// A signal handler: atomic operations and sem_post only. The program never
-// ends here; a signal after the first is counted, and ends only the waits
-// that come after the files are written.
+// The quit signals, in the order they count when they come together.
+static const int quit_signals[] = {SIGTERM, SIGINT, SIGHUP};
+
+static sigset_t quit_signal_set(void)
+{
+   sigset_t set;
+   sigemptyset(&set);
+   for (int number : quit_signals)
+      sigaddset(&set, number);
+   return set;
+}
+
+void quit_hold_signals(void)
+{
+   const sigset_t set = quit_signal_set();
+   pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+// The signal that counts first of `number` and those still waiting beside
+// it: only the watchdog takes them, one at a time, so a signal waiting now
+// came before this one was taken.
+static int quit_first_of_together(int number)
+{
+   sigset_t waiting;
+   if (sigpending(&waiting) != 0)
+      return number;
+   for (int candidate : quit_signals) {
+      if (candidate == number)
+         break;
+      if (sigismember(&waiting, candidate))
+         return candidate;
+   }
+   return number;
+}
+
+// A signal handler: sigpending, atomic operations and sem_post only. The
+// program never ends here; a signal after the first is counted, and ends
+// only the waits that come after the files are written.
 static void quit_signal(int number)
 {
    const int saved = errno;
    quit_signal_count.fetch_add(1);
-   quit_request(number);
+   quit_request(quit_first_of_together(number));
    errno = saved;
 }
 
@@ -324,6 +360,9 @@ static void quit_take_over(void)
 
 static void quit_watch(void)
 {
+   // The one thread that takes the quit signals.
+   const sigset_t signals = quit_signal_set();
+   pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
    while (!quit_armed())
       quit_sleep_until(-1);
    const long long requested = quit_now_ms();
@@ -373,11 +412,13 @@ void quit_catch_requests(void)
       return;
    caught = true;
 
+   quit_hold_signals();
    sem_init(&quit_wakeup, 0, 0);
    quit_watching.store(true);
    struct sigaction action = {};
    action.sa_handler = quit_signal;
-   sigemptyset(&action.sa_mask);
+   // One handler at a time: the next signal waits until this one is noted.
+   action.sa_mask = quit_signal_set();
    action.sa_flags = SA_RESTART;
    for (int number : {SIGINT, SIGTERM, SIGHUP})
       sigaction(number, &action, nullptr);

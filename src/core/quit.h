@@ -52,9 +52,18 @@ int quit_requested(void);
 int quit_signals_received(void);
 int quit_exit_code(void);
 
+// Holds SIGINT, SIGTERM and SIGHUP back from the calling thread and every
+// thread it starts from now on (Allegro's, the sound libraries'): they reach
+// only the watchdog, one after the other. Called first, before Allegro
+// starts.
+void quit_hold_signals(void);
 // Installs the handlers of SIGINT, SIGTERM and SIGHUP, the close button's
 // callback and what happens at the end of the X server, starts the watchdog,
-// and gives the machine to the calling (main) thread.
+// and gives the machine to the calling (main) thread. Signals that come
+// together (both waiting before the first is taken) count as sent in the
+// order SIGTERM, SIGINT, SIGHUP, since the system hands them over lowest
+// number first whatever order they were sent in (at a logout SIGHUP comes
+// after SIGTERM).
 void quit_catch_requests(void);
 // The start-up is through (with the menu interface started, or not): from
 // now on the run has files to keep. A request that the start-up does not get

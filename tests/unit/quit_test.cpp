@@ -37,29 +37,49 @@ std::string read_text(const std::string &path)
 
 // ---------------------------------------------------------------- requests
 
-// A request as a case makes it: a signal's number is raised, the close
-// button and the end of the X server are asked for.
+// A request as a case makes it: a signal's number is sent to the process,
+// the close button and the end of the X server are asked for. Signals sent
+// `together` are all waiting before the program takes the first; otherwise
+// each is taken before the next is sent.
 struct request_case {
    const char *name;
    std::vector<int> requests;
    int code;
+   bool together = false;
 };
+
+// Waits until the watchdog has taken the signals sent so far.
+void wait_for_signals(int signals)
+{
+   for (int waited = 0; quit_signals_received() < signals && waited < 2000; waited++)
+      usleep(1000);
+}
 
 // In the child: the program's handlers and a run under way, then the
 // requests; the process must still be there after them all, having counted
 // each signal.
-[[noreturn]] void make_requests(const std::vector<int> &requests)
+[[noreturn]] void make_requests(const std::vector<int> &requests, bool together = false)
 {
-   quit_catch_requests();
-   quit_run_started(false);
+   quit_hold_signals();
+   if (!together) {
+      quit_catch_requests();
+      quit_run_started(false);
+   }
    int signals = 0;
    for (int request : requests) {
       if (request > 0) {
-         std::raise(request);
+         kill(getpid(), request);
          signals++;
+         if (!together)
+            wait_for_signals(signals);
       } else {
          quit_request(request);
       }
+   }
+   if (together) {
+      quit_catch_requests();
+      quit_run_started(false);
+      wait_for_signals(signals);
    }
    std::exit(quit_signals_received() == signals ? quit_exit_code() : 99);
 }
@@ -68,7 +88,8 @@ class QuitRequestDeathTest : public testing::TestWithParam<request_case> {};
 
 TEST_P(QuitRequestDeathTest, NoSignalEndsTheProgramAndTheFirstRequestGivesTheExitCode)
 {
-   EXPECT_EXIT(make_requests(GetParam().requests), testing::ExitedWithCode(GetParam().code), "");
+   EXPECT_EXIT(make_requests(GetParam().requests, GetParam().together), testing::ExitedWithCode(GetParam().code),
+               "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,6 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
                    request_case{"sigterm_twice", {SIGTERM, SIGTERM}, 128 + SIGTERM},
                    request_case{"sigterm_then_sighup", {SIGTERM, SIGHUP}, 128 + SIGTERM},
                    request_case{"sigint_twice", {SIGINT, SIGINT}, 128 + SIGINT},
+                   request_case{"sighup_then_sigterm", {SIGHUP, SIGTERM}, 128 + SIGHUP},
+                   // Handed over lowest number first, whatever the order sent.
+                   request_case{"sigterm_and_sighup_together", {SIGTERM, SIGHUP}, 128 + SIGTERM, true},
+                   request_case{"sighup_and_sigterm_together", {SIGHUP, SIGTERM}, 128 + SIGTERM, true},
+                   request_case{"sigterm_and_sigint_together", {SIGTERM, SIGINT}, 128 + SIGTERM, true},
+                   request_case{"sigint_and_sighup_together", {SIGINT, SIGHUP}, 128 + SIGINT, true},
                    request_case{"close_button", {QUIT_WINDOW}, QUIT_EXIT_OK},
                    request_case{"close_button_then_signal", {QUIT_WINDOW, SIGTERM}, QUIT_EXIT_OK},
                    // At a logout the two come in either order.
@@ -142,7 +169,7 @@ TEST_P(QuitWatchdogDeathTest, TakesOverFromAMainThreadThatIsHeldUp)
          quit_run_started(false);
          set_config_int("gui", "theme", 5);
          if (c.request > 0)
-            std::raise(c.request);
+            kill(getpid(), c.request);
          else
             quit_request(c.request);
          if (c.main == HELD_UP_RESTING)
