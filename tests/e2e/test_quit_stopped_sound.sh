@@ -59,7 +59,8 @@ for hard_sync in 0 1; do
       e2e_fail "$what ($(e2e_how_it_ended)): the battery file holds $(e2e_battery_shows "$saves/battery.sav"), not start $run and SAVE"
    missing=$(comm -13 <(e2e_settings_keys "$E2E_DIR/qelvanew.cfg") "$E2E_DIR/every_key" | head -n 5)
    [ -z "$missing" ] || e2e_fail "$what ($(e2e_how_it_ended)): the settings file lacks $(echo $missing)"
-   e2e_expect_in qelvanew.cfg "hard_sync = $hard_sync"
+   e2e_holds qelvanew.cfg "hard_sync = $hard_sync" ||
+      e2e_fail "$what ($(e2e_how_it_ended)): the settings file lacks hard_sync = $hard_sync"
    e2e_pass "$what: the files are whole, gone in $E2E_TOOK ms"
 done
 e2e_stop_sound_sink

@@ -31,13 +31,15 @@ if command -v strace >/dev/null; then
    e2e_wait_gone 5000 "ESC on the menu bar"
    e2e_ended_with 0 "the run under strace"
    in_place=$(grep -E "\"$config\", [^)]*O_(WRONLY|RDWR|CREAT|TRUNC)|(creat|truncate)\(\"$config\"" "$E2E_DIR/trace" || true)
-   [ -z "$in_place" ] || e2e_fail "the settings file was opened for writing under its own name: $in_place"
+   [ -z "$in_place" ] ||
+      e2e_fail "the settings file was opened for writing under its own name ($(e2e_how_it_ended)): $in_place"
    renames=$(grep -cE "rename[a-z0-9]*\(.*\"$config\.tmp\", .*\"$config\"\) = 0" "$E2E_DIR/trace" || true)
-   [ "$renames" = 3 ] || e2e_fail "the settings file was put in place $renames times, not 3 (the repair, the folder, the end)"
-   e2e_expect_in qelvanew.cfg "open_path = "
-   e2e_expect_not_in qelvanew.cfg "[video]
-[gui]"
-   ls "$E2E_DIR"/*.tmp >/dev/null 2>&1 && e2e_fail "a temporary file was left behind"
+   [ "$renames" = 3 ] || e2e_fail "the settings file was put in place $renames times, not 3 (the repair, the" \
+      "folder, the end; $(e2e_how_it_ended))"
+   e2e_holds qelvanew.cfg "open_path = " || e2e_fail "the selector's folder was not stored ($(e2e_how_it_ended))"
+   e2e_holds qelvanew.cfg "[video]
+[gui]" && e2e_fail "the empty section was not repaired away ($(e2e_how_it_ended))"
+   ls "$E2E_DIR"/*.tmp >/dev/null 2>&1 && e2e_fail "a temporary file was left behind ($(e2e_how_it_ended))"
    e2e_pass "the settings file is replaced whole, three times, and never written in place ($E2E_TOOK ms to end)"
 else
    e2e_note "strace is not installed: how the settings file is written is not traced"
@@ -70,8 +72,9 @@ while IFS='|' read -r name file_mode folder_mode; do
    report="Could not save the settings to $config: Permission denied."
    e2e_holds stderr "$report" || e2e_fail "$name ($(e2e_how_it_ended)): the console lacks: $report"
    e2e_holds messages.log "$report" || e2e_fail "$name ($(e2e_how_it_ended)): the log lacks: $report"
-   cmp -s "$config" "$E2E_DIR/config.before" || e2e_fail "$name: the settings file was changed"
-   [ "$(stat -c %i.%a "$config")" = "$inode.$file_mode" ] || e2e_fail "$name: the settings file was replaced"
+   cmp -s "$config" "$E2E_DIR/config.before" || e2e_fail "$name ($(e2e_how_it_ended)): the settings file was changed"
+   [ "$(stat -c %i.%a "$config")" = "$inode.$file_mode" ] ||
+      e2e_fail "$name ($(e2e_how_it_ended)): the settings file was replaced"
    e2e_pass "$name: reported with its path, exit code 2, the file kept as it was"
 done <<TABLE
 a read-only settings file|444|755

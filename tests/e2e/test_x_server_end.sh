@@ -105,7 +105,8 @@ for _ in $(seq 100); do
    e2e_battery_holds "$saves/A.sav" 6 && break
    sleep 0.1
 done
-e2e_battery_holds "$saves/A.sav" 6 || e2e_fail "A's battery RAM was not written when B was opened: $(e2e_battery_shows "$saves/A.sav")"
+e2e_battery_holds "$saves/A.sav" 6 ||
+   e2e_fail "A's battery RAM was not written when B was opened: $(e2e_battery_shows "$saves/A.sav")"
 # The opening goes on to the restart of the sound output, and stays there.
 sleep 0.5
 what="the X server's end while B.nes was being opened"
@@ -114,6 +115,7 @@ kill -CONT "$E2E_SOUND_SERVER_PID"
 cmp -s "$saves/B.sav" "$E2E_DIR/B.sav.before" ||
    e2e_fail "$what ($(e2e_how_it_ended)): B.sav now holds $(e2e_battery_shows "$saves/B.sav"), not B's data"
 e2e_ended_with 2 "$what"
-e2e_expect_in stderr "The files of this run were not written"
+e2e_holds stderr "The files of this run were not written" ||
+   e2e_fail "$what ($(e2e_how_it_ended)): the console does not say that the files were not written"
 e2e_stop_sound_sink
 e2e_pass "$what: B.sav keeps B's data, gone in $E2E_TOOK ms with exit code 2"
