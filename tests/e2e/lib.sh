@@ -464,6 +464,62 @@ e2e_drag() {
 # Opens a menu of the menu bar by its underlined letter: e2e_menu LETTER.
 e2e_menu() { e2e_key "alt+$1"; }
 
+# A part of the program's window as it shows now, as PNG: e2e_shot FILE
+# [W H [X Y]] (the whole 640 x 480 window by default).
+e2e_shot() {
+   local ox oy
+   read -r ox oy < <(e2e_window_origin)
+   import -window root "$E2E_DIR/root.png"
+   convert "$E2E_DIR/root.png" -crop "${2:-640}x${3:-480}+$((ox + ${4:-0}))+$((oy + ${5:-0}))" +repage "$1"
+}
+
+# The number of pixels in which two pictures of the same size differ.
+e2e_differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
+
+# e2e_wait_shot WANT FILE REFERENCE [W H [X Y]]: takes shots of that part of
+# the window into FILE until one is what WANT asks for: SAME, the same as
+# REFERENCE pixel for pixel; STEADY, the same as the shot before it (the
+# program has finished drawing; REFERENCE is not used); or a number N, steady
+# and differing from REFERENCE in more than N pixels. False when none is
+# within 20 s; E2E_DIFFERING holds the count of the last shot.
+e2e_wait_shot() {
+   local want=$1 file=$2 reference=$3 previous="$E2E_DIR/previous.png" start steady
+   shift 3
+   start=$(e2e_now_ms)
+   e2e_shot "$previous" "$@"
+   while :; do
+      sleep 0.1
+      e2e_shot "$file" "$@"
+      steady=0
+      [ "$(e2e_differing "$file" "$previous")" = 0 ] && steady=1
+      E2E_DIFFERING=0
+      [ "$want" = STEADY ] || E2E_DIFFERING=$(e2e_differing "$file" "$reference")
+      case $want in
+         SAME) [ "$E2E_DIFFERING" = 0 ] && return 0 ;;
+         STEADY) [ "$steady" = 1 ] && return 0 ;;
+         *) [ "$steady" = 1 ] && [ "$E2E_DIFFERING" -gt "$want" ] && return 0 ;;
+      esac
+      [ $(($(e2e_now_ms) - start)) -le 20000 ] || return 1
+      cp "$file" "$previous"
+   done
+}
+
+# Presses a key in the menu interface and waits until the window shows that
+# it was handled, leaving that shot in key_shown.png: e2e_key_shown KEY WHAT.
+# The window must change in more pixels than the program's pointer takes
+# when it moves (about 160), and hold still. A menu may drop the letter of an
+# item that came before it was open: the next key waits for this.
+e2e_key_shown() {
+   e2e_shot "$E2E_DIR/before_key.png"
+   e2e_key "$1"
+   e2e_wait_shot 400 "$E2E_DIR/key_shown.png" "$E2E_DIR/before_key.png" ||
+      e2e_fail "$2 did not show after $1 (the window changed in $E2E_DIFFERING pixels)"
+}
+
+# Opens a menu of the menu bar by its letter and waits until it is drawn:
+# e2e_open_menu LETTER.
+e2e_open_menu() { e2e_key_shown "alt+$1" "the menu"; }
+
 # Runs the program without a cartridge, where it waits in its menu
 # interface, and leaves the menu with ESC once it is drawn:
 # e2e_run_menu TIMEOUT [ARGS...]; sets E2E_RC.
