@@ -12,6 +12,7 @@ const gui_dialog_host gui_allegro_dialog_host = {
    gui_run_dialog,
    gui_redraw_object,
    gui_present,
+   update_dialog,
    clear_keybuf,
    keypressed,
    readkey,

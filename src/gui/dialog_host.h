@@ -1,8 +1,9 @@
 // What the callbacks of the cheat manager and the input dialog ask of
 // Allegro and of the GUI loop while their dialog runs: alerts, nested
 // dialogs, single objects drawn again, the waiting pass, the keyboard and
-// joystick calibration; and the file selector of Main > Open.... The tests
-// put a scripted host in its place.
+// joystick calibration; the file selector of Main > Open...; and the steps
+// of the dialog loop itself (Allegro's dialog player and the waiting pass).
+// The tests put a scripted host in its place.
 #pragma once
 
 #include <allegro.h>
@@ -18,6 +19,9 @@ struct gui_dialog_host {
    void (*redraw)(DIALOG *object);
    // One idle pass of the GUI loop, while a callback waits for the user.
    void (*present)(void);
+   // Allegro's dialog player: deals with the mouse or one key, or sends the
+   // idle messages; 0 once the dialog has closed.
+   int (*update_dialog)(DIALOG_PLAYER *player);
    void (*clear_keybuf)(void);
    int (*keypressed)(void);
    int (*readkey)(void); // scancode in bits 8 to 15, character below

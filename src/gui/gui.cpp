@@ -18,6 +18,7 @@
 #include "core/quit.h"
 #include "gui/cheats.h"
 #include "gui/commands.h"
+#include "gui/dialog_host.h"
 #include "gui/dialogs.h"
 #include "gui/help.h"
 #include "gui/menus.h"
@@ -428,6 +429,22 @@ static void gui_shut_down_quietly(DIALOG_PLAYER *player)
    menu_put_back_commands(taken);
 }
 
+// Allegro's player takes at most one key a call, and a pass rests 50 ms: the
+// player runs again for as long as keys wait, so that typed text shows at
+// once, all of it in the field it was typed into before a click can move
+// the focus. A held mouse button, which the player deals with before any
+// key, leaves the keys for the next pass.
+bool gui_dialog_pass(DIALOG_PLAYER *player)
+{
+   const gui_dialog_host &host = gui_dialog_host_in_use();
+   do {
+      if (!host.update_dialog(player))
+         return false;
+   } while (host.keypressed() && !gui_mouse_b() && !quit_requested());
+   host.present();
+   return true;
+}
+
 // Runs a dialog until an object or ESC closes it, or the program is asked to
 // end (the close button, a signal); the closing object's index, -1 when the
 // program is to end.
@@ -438,8 +455,8 @@ static int gui_run_player(DIALOG *dialog)
       gui_error("Failed to create dialog player!");
       return -1;
    }
-   while (!quit_requested() && update_dialog(player))
-      gui_present();
+   while (!quit_requested() && gui_dialog_pass(player)) {
+   }
    if (!quit_requested())
       return shutdown_dialog(player);
    gui_shut_down_quietly(player);

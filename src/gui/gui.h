@@ -132,6 +132,10 @@ void gui_notice(const char *text);
 // Runs one dialog copy at its stored position; returns the index of the
 // object that closed it (-1 for ESC).
 int gui_run_dialog(DIALOG *dialog);
+// One pass of the loop of a running dialog (or of the menu bar): Allegro's
+// dialog player deals with the mouse and with every key that waits, then the
+// pass rests. False once the dialog has closed.
+bool gui_dialog_pass(DIALOG_PLAYER *player);
 // The theme's colours for every object of a dialog copy up to its terminator.
 void gui_color_dialog(DIALOG *dialog);
 

@@ -203,19 +203,28 @@ void video_destroy_buffers(void)
 // A font that cannot be loaded is a setting like any other that holds
 // nothing usable: the built-in font is used, and the console and the log
 // say why (a message box would stop the start until it is answered).
+static void video_font_failed(const char *path, const char *reason)
+{
+   char text[VIDEO_MESSAGE_SIZE];
+   std::snprintf(text, sizeof text, "Font load failed: %s %s; the built-in font is used.", path, reason);
+   std::fprintf(stderr, "%s\n", text);
+   log_printf("%s\n", text);
+}
+
 static void video_choose_font(void)
 {
    const char *path = get_config_string("gui", "font", "");
    font = (FONT *)datafile[SMALL_FONT_CLEAN].dat;
-   if (!path || ustrlen(path) <= 1 || !exists(path))
+   if (!path || ustrlen(path) <= 1)
       return;
-   FONT *loaded = load_font(path, nullptr, nullptr);
+   if (!file_exists(path, FA_ALL, nullptr)) {
+      video_font_failed(path, "does not exist");
+      return;
+   }
+   // Only a file is loaded; a folder is no font either.
+   FONT *loaded = exists(path) ? load_font(path, nullptr, nullptr) : nullptr;
    if (!loaded) {
-      char text[VIDEO_MESSAGE_SIZE];
-      std::snprintf(text, sizeof text, "Font load failed: %s is no font Allegro can load; the built-in font is used.",
-                    path);
-      std::fprintf(stderr, "%s\n", text);
-      log_printf("%s\n", text);
+      video_font_failed(path, "is no font Allegro can load");
       return;
    }
    font = loaded;

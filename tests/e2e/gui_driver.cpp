@@ -18,7 +18,8 @@
 //                           disabled D ok disabled D", "players CHECKS" (1 or
 //                           0 for each player's box) and "message TEXT"
 //   gui_driver layout NAME  where the objects of dialog NAME ("Cheat Manager",
-//                           "Add Cheat", "Input") lie when it is centred:
+//                           "Add Cheat", "Input", "Save State") lie when it
+//                           is centred:
 //                           "object INDEX at X,Y size WxH"; runs nothing
 //   gui_driver input        the layout of the "Input" dialog, then the dialog
 //                           as Options > Input > Configure... runs it, with
@@ -26,6 +27,12 @@
 //                           BUTTON1") before it shows, the messages logged in
 //                           messages.log, and at the end "input player P
 //                           device D" and the ticked device radios
+//   gui_driver type NAME    dialog NAME ("Save State", "Add Cheat", "Input")
+//                           through the standard dialog runner, as the user
+//                           types into it; then "closed INDEX" and, for each
+//                           edit field, "field INDEX TEXT"
+//   gui_driver open         Main > Open...: Allegro's file selector as the
+//                           program runs it; then "closed RESULT"
 //   gui_driver menu-keys    for every submenu of the menu tree, depth first, the
 //                           keys that open it from the menu bar, as the line
 //                           "DEPTH|ITEMS|DISABLED|PATH|KEY KEY ...": its level
@@ -43,6 +50,7 @@
 #include "core/config.h"
 #include "core/log.h"
 #include "gui/dialog_host.h"
+#include "gui/commands.h"
 #include "gui/dialogs.h"
 #include "gui/gui.h"
 #include "gui/input_config.h"
@@ -82,7 +90,7 @@ int reported_alert(const char *l1, const char *l2, const char *l3, const char *b
 
 DIALOG *dialog_named(const char *name)
 {
-   for (DIALOG *d : {gui_cheat_manager_dialog, gui_add_cheat_dialog, gui_input_dialog})
+   for (DIALOG *d : {gui_cheat_manager_dialog, gui_add_cheat_dialog, gui_input_dialog, gui_save_state_dialog})
       if (d && std::strcmp((const char *)d[0].dp2, name) == 0)
          return d;
    return nullptr;
@@ -93,6 +101,16 @@ void report_layout(DIALOG *dialog)
    centre_dialog(dialog);
    for (int i = 0; dialog[i].proc; i++)
       std::printf("object %d at %d,%d size %dx%d\n", i, dialog[i].x, dialog[i].y, dialog[i].w, dialog[i].h);
+}
+
+bool is_edit(const DIALOG &d) { return d.proc == d_edit_proc || d.proc == gui_title_edit_proc; }
+
+void run_typed_dialog(DIALOG *dialog)
+{
+   std::printf("closed %d\n", gui_run_dialog(dialog));
+   for (int i = 0; dialog[i].proc; i++)
+      if (is_edit(dialog[i]))
+         std::printf("field %d %s\n", i, (const char *)dialog[i].dp);
 }
 
 void run_input_dialog(void)
@@ -280,6 +298,10 @@ int main(int argc, char *argv[])
          run_lobby(argv[mode]);
    } else if (std::strcmp(argv[1], "layout") == 0 && argc > 2 && dialog_named(argv[2])) {
       report_layout(dialog_named(argv[2]));
+   } else if (std::strcmp(argv[1], "type") == 0 && argc > 2 && dialog_named(argv[2])) {
+      run_typed_dialog(dialog_named(argv[2]));
+   } else if (std::strcmp(argv[1], "open") == 0) {
+      std::printf("closed %d\n", gui_open_file());
    } else if (std::strcmp(argv[1], "input") == 0) {
       run_input_dialog();
    } else if (std::strcmp(argv[1], "menu-keys") == 0) {

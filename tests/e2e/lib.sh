@@ -9,6 +9,18 @@ E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qelvane-e2e.XXXXXX")
 E2E_XVFB_PID=""
 E2E_PID=""
 E2E_RC=""
+# The program's last run as the helpers saw it, for the report of a failure:
+# its process ("run" for one in the foreground), when it started, when it was
+# seen to have ended, and the time limit e2e_run gave it.
+E2E_RUN_PID=""
+E2E_RUN_START_MS=""
+E2E_RUN_END_MS=""
+E2E_RUN_LIMIT=""
+# A command that fails outside the checks ends the test through set -e; it is
+# kept for the report (errtrace: also inside functions).
+E2E_FAILED_COMMAND=""
+set -E
+trap 'E2E_FAILED_COMMAND="line $LINENO: $BASH_COMMAND (status $?)"' ERR
 
 # Ends a background process of the test: e2e_stop PID. The program ends
 # through its shut-down on the signal; a process still there after three
@@ -24,6 +36,12 @@ e2e_stop() {
 }
 
 e2e_cleanup() {
+   local status=$?
+   # A test that failed without saying so (set -e) is reported here.
+   if [ "$status" -ne 0 ] && [ "$status" -ne "${E2E_SKIP_CODE:-77}" ] && [ ! -e "$E2E_DIR/reported" ]; then
+      echo "FAIL: the test ended with status $status${E2E_FAILED_COMMAND:+ after $E2E_FAILED_COMMAND}" >&2
+      e2e_dump
+   fi
    [ -n "$E2E_PID" ] && e2e_stop "$E2E_PID"
    [ -n "$E2E_XVFB_PID" ] && e2e_stop "$E2E_XVFB_PID"
    if [ -z "${E2E_KEEP:-}" ]; then rm -rf "$E2E_DIR"; else echo "kept $E2E_DIR"; fi
@@ -40,7 +58,15 @@ STUB
 chmod +x "$E2E_DIR/stub/xmessage"
 export PATH="$E2E_DIR/stub:$PATH"
 
-e2e_fail() { echo "FAIL: $*" >&2; e2e_dump; exit 1; }
+# Ends the test as failed, with what became of the program and the last lines
+# it wrote. A failure inside $(...) ends only that subshell: the mark keeps
+# later failures from reporting the same again.
+e2e_fail() {
+   echo "FAIL: $*" >&2
+   [ -e "$E2E_DIR/reported" ] || e2e_dump
+   : >"$E2E_DIR/reported"
+   exit 1
+}
 e2e_pass() { echo "PASS: $*"; }
 # Ends the test as skipped: ctest shows it so (its SKIP_RETURN_CODE is 77).
 E2E_SKIP_CODE=77
@@ -48,11 +74,74 @@ e2e_skip() { echo "SKIP: $*"; exit "$E2E_SKIP_CODE"; }
 # A part of a test left out while the rest runs: noted, not a skip.
 e2e_note() { echo "NOT RUN: $*"; }
 
+# What became of the program, then the last lines of its output, its log, the
+# recorded message boxes and the X server's log.
 e2e_dump() {
+   e2e_report_run >&2
    for f in stdout stderr messages.log xmessage.log xvfb.log; do
-      [ -f "$E2E_DIR/$f" ] && { echo "--- $f"; head -c 4000 "$E2E_DIR/$f"; echo; } >&2
+      [ -f "$E2E_DIR/$f" ] && { echo "--- $f, last lines:"; tail -n 20 "$E2E_DIR/$f" | cut -c 1-400; } >&2
    done
    return 0
+}
+
+# Notes the start of a program run: e2e_run_started PID ("run" for one in the
+# foreground).
+e2e_run_started() {
+   E2E_RUN_PID=$1
+   E2E_RUN_START_MS=$(e2e_now_ms)
+   E2E_RUN_END_MS=""
+   E2E_RUN_LIMIT=""
+   E2E_RC=""
+}
+
+# Collects the exit status of the program that ended in the background.
+e2e_collect() {
+   set +e; wait "$E2E_PID" 2>/dev/null; E2E_RC=$?; set -e
+   [ "$E2E_PID" = "$E2E_RUN_PID" ] && E2E_RUN_END_MS=$(e2e_now_ms)
+   E2E_PID=""
+}
+
+# The exit status with what it means: e2e_status_text STATUS.
+e2e_status_text() {
+   local text="exit status $1"
+   if [ -n "$E2E_RUN_LIMIT" ] && [ "$1" = 124 ]; then
+      text="$text (timeout's: still running after ${E2E_RUN_LIMIT} s, it ended on timeout's SIGTERM)"
+   elif [ -n "$E2E_RUN_LIMIT" ] && [ "$1" = 137 ]; then
+      text="$text (timeout's: still running after ${E2E_RUN_LIMIT} s and killed 3 s after its SIGTERM)"
+   elif [ "$1" -gt 128 ] && [ "$1" -lt 160 ]; then
+      text="$text (128 + SIG$(kill -l $(($1 - 128)) 2>/dev/null || echo "?"))"
+   fi
+   echo "$text"
+}
+
+# One line on the program's last run: whether it still runs, its exit status,
+# and how long it ran.
+e2e_report_run() {
+   local now since=""
+   now=$(e2e_now_ms)
+   [ -n "$E2E_RUN_START_MS" ] && since="$((now - E2E_RUN_START_MS)) ms"
+   if [ -z "$E2E_RUN_PID" ]; then
+      echo "--- the program: not started"
+   elif [ -n "$E2E_PID" ] && [ "$E2E_PID" != "$E2E_RUN_PID" ]; then
+      # Started by the test itself, not through the helpers.
+      if kill -0 "$E2E_PID" 2>/dev/null; then
+         echo "--- the program: still running (pid $E2E_PID, started by the test; its start time is not known)"
+      else
+         echo "--- the program: ended (pid $E2E_PID, started by the test; its status and time are not known)"
+      fi
+   elif [ -n "$E2E_PID" ] && kill -0 "$E2E_PID" 2>/dev/null; then
+      echo "--- the program: still running, $since after its start"
+   elif [ -n "$E2E_PID" ] && [ "$BASH_SUBSHELL" -gt 0 ]; then
+      echo "--- the program: ended by now, at most $since after its start"
+   elif [ -n "$E2E_PID" ]; then
+      e2e_collect
+      echo "--- the program: ended by now with $(e2e_status_text "$E2E_RC"), at most $since after its start"
+   elif [ -n "$E2E_RUN_END_MS" ]; then
+      echo "--- the program: ended with $(e2e_status_text "$E2E_RC") after $((E2E_RUN_END_MS - E2E_RUN_START_MS)) ms"
+   else
+      # The test waited for it, or stopped it, itself.
+      echo "--- the program: ended${E2E_RC:+ with $(e2e_status_text "$E2E_RC")}, as the test saw; it started $since before this report"
+   fi
 }
 
 # The config, from standard input. Without sound hardware the tests use
@@ -160,10 +249,13 @@ e2e_check_x() {
 e2e_run() {
    local limit=$1; shift
    e2e_check_x
+   e2e_run_started run
+   E2E_RUN_LIMIT=$limit
    set +e
    (cd "$E2E_DIR" && timeout -k 3 "$limit" ./qelvane "$@" >stdout 2>stderr)
    E2E_RC=$?
    set -e
+   E2E_RUN_END_MS=$(e2e_now_ms)
 }
 
 # Starts the program in the background: e2e_launch [ARGS...].
@@ -171,22 +263,19 @@ e2e_launch() {
    e2e_check_x
    (cd "$E2E_DIR" && exec ./qelvane "$@" >stdout 2>stderr) &
    E2E_PID=$!
+   e2e_run_started "$E2E_PID"
 }
 
 # Waits for the running program to end: e2e_wait_exit TIMEOUT; sets E2E_RC.
+# A program still running then is stopped when the test ends.
 e2e_wait_exit() {
-   local limit=$1
-   for _ in $(seq $((limit * 10))); do
-      kill -0 "$E2E_PID" 2>/dev/null || break
+   local limit=$1 start
+   start=$(e2e_now_ms)
+   while kill -0 "$E2E_PID" 2>/dev/null; do
+      [ $(($(e2e_now_ms) - start)) -le $((limit * 1000)) ] || e2e_fail "the program did not exit within ${limit}s"
       sleep 0.1
    done
-   if kill -0 "$E2E_PID" 2>/dev/null; then
-      e2e_stop "$E2E_PID"
-      E2E_PID=""
-      e2e_fail "the program did not exit within ${limit}s"
-   fi
-   set +e; wait "$E2E_PID"; E2E_RC=$?; set -e
-   E2E_PID=""
+   e2e_collect
 }
 
 # Waits for the running program to end soon after it was asked to:
@@ -200,8 +289,7 @@ e2e_wait_gone() {
       sleep 0.05
    done
    E2E_TOOK=$(($(e2e_now_ms) - start))
-   set +e; wait "$E2E_PID"; E2E_RC=$?; set -e
-   E2E_PID=""
+   e2e_collect
 }
 e2e_now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
@@ -379,6 +467,62 @@ e2e_drag() {
 # Opens a menu of the menu bar by its underlined letter: e2e_menu LETTER.
 e2e_menu() { e2e_key "alt+$1"; }
 
+# A part of the program's window as it shows now, as PNG: e2e_shot FILE
+# [W H [X Y]] (the whole 640 x 480 window by default).
+e2e_shot() {
+   local ox oy
+   read -r ox oy < <(e2e_window_origin)
+   import -window root "$E2E_DIR/root.png"
+   convert "$E2E_DIR/root.png" -crop "${2:-640}x${3:-480}+$((ox + ${4:-0}))+$((oy + ${5:-0}))" +repage "$1"
+}
+
+# The number of pixels in which two pictures of the same size differ.
+e2e_differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
+
+# e2e_wait_shot WANT FILE REFERENCE [W H [X Y]]: takes shots of that part of
+# the window into FILE until one is what WANT asks for: SAME, the same as
+# REFERENCE pixel for pixel; STEADY, the same as the shot before it (the
+# program has finished drawing; REFERENCE is not used); or a number N, steady
+# and differing from REFERENCE in more than N pixels. False when none is
+# within 20 s; E2E_DIFFERING holds the count of the last shot.
+e2e_wait_shot() {
+   local want=$1 file=$2 reference=$3 previous="$E2E_DIR/previous.png" start steady
+   shift 3
+   start=$(e2e_now_ms)
+   e2e_shot "$previous" "$@"
+   while :; do
+      sleep 0.1
+      e2e_shot "$file" "$@"
+      steady=0
+      [ "$(e2e_differing "$file" "$previous")" = 0 ] && steady=1
+      E2E_DIFFERING=0
+      [ "$want" = STEADY ] || E2E_DIFFERING=$(e2e_differing "$file" "$reference")
+      case $want in
+         SAME) [ "$E2E_DIFFERING" = 0 ] && return 0 ;;
+         STEADY) [ "$steady" = 1 ] && return 0 ;;
+         *) [ "$steady" = 1 ] && [ "$E2E_DIFFERING" -gt "$want" ] && return 0 ;;
+      esac
+      [ $(($(e2e_now_ms) - start)) -le 20000 ] || return 1
+      cp "$file" "$previous"
+   done
+}
+
+# Presses a key in the menu interface and waits until the window shows that
+# it was handled, leaving that shot in key_shown.png: e2e_key_shown KEY WHAT.
+# The window must change in more pixels than the program's pointer takes
+# when it moves (about 160), and hold still. A menu may drop the letter of an
+# item that came before it was open: the next key waits for this.
+e2e_key_shown() {
+   e2e_shot "$E2E_DIR/before_key.png"
+   e2e_key "$1"
+   e2e_wait_shot 400 "$E2E_DIR/key_shown.png" "$E2E_DIR/before_key.png" ||
+      e2e_fail "$2 did not show after $1 (the window changed in $E2E_DIFFERING pixels)"
+}
+
+# Opens a menu of the menu bar by its letter and waits until it is drawn:
+# e2e_open_menu LETTER.
+e2e_open_menu() { e2e_key_shown "alt+$1" "the menu"; }
+
 # Runs the program without a cartridge, where it waits in its menu
 # interface, and leaves the menu with ESC once it is drawn:
 # e2e_run_menu TIMEOUT [ARGS...]; sets E2E_RC.
@@ -407,6 +551,7 @@ e2e_driver() {
    e2e_check_x
    (cd "$E2E_DIR" && exec ./gui_driver "$@" >stdout 2>stderr) &
    E2E_PID=$!
+   e2e_run_started "$E2E_PID"
    e2e_window >/dev/null
    e2e_wait_report '^ready' 10
    sleep 0.5

@@ -49,9 +49,7 @@ open_manager() {
    manager_item
 }
 
-# Add in the open manager: typed title and code, then OK. The dialog takes
-# one key per pass of its loop (50 ms), so the keys come slower than that,
-# and all of them are in before the next click moves the focus.
+# Add in the open manager: typed title and code, then OK.
 add_code() {
    e2e_key a
    sleep 0.5

@@ -25,6 +25,16 @@ MIN_SPAN=7
 # The shut-down after SIGTERM may take this long before the program is killed.
 SHUT_DOWN_SECONDS=20
 
+# One program run inside the sink's lifetime: SHUT_DOWN PLAY CARTRIDGE. It
+# notes in run.times when the program started and when it ended, in
+# milliseconds, and ends with the program's own exit status (128 + 9 when it
+# had to be killed).
+RUN_PROGRAM='start=$(date +%s%3N)
+timeout --preserve-status -k "$1" -s TERM "$2" ./qelvane "$3" >stdout 2>stderr
+status=$?
+echo "$start $(date +%s%3N)" >run.times
+exit $status'
+
 # play CARTRIDGE [SETTING_LINE...]: plays CARTRIDGE (copied into the
 # program's folder) into the sink, with ALSA's device "pulse" and the setting
 # lines given (the rest are defaults), ends it with SIGTERM and leaves the
@@ -33,17 +43,23 @@ play() {
    local cartridge=$1; shift
    [ -e "$E2E_DIR/$(basename "$cartridge")" ] || cp "$cartridge" "$E2E_DIR/"
    { printf '[sound]\nalsa_device = pulse\n\n'; printf '%s\n' "$@"; } | e2e_config
-   rm -f "$E2E_DIR/sound.wav"
+   rm -f "$E2E_DIR/sound.wav" "$E2E_DIR/run.times"
    e2e_check_x
+   e2e_run_started run
    set +e
    (cd "$E2E_DIR" && timeout -k 5 90 "$realtime_sound" sound.wav \
-      timeout -k "$SHUT_DOWN_SECONDS" -s TERM "$PLAY_SECONDS" ./qelvane "$(basename "$cartridge")" >stdout 2>stderr)
+      bash -c "$RUN_PROGRAM" run "$SHUT_DOWN_SECONDS" "$PLAY_SECONDS" "$(basename "$cartridge")")
    E2E_RC=$?
    set -e
-   # timeout's code for a command it ended, also when it had to kill it.
-   e2e_expect_rc 124
+   [ -s "$E2E_DIR/run.times" ] || e2e_fail "the sound sink's run did not end within 90 s (status $E2E_RC)"
+   read -r E2E_RUN_START_MS E2E_RUN_END_MS <"$E2E_DIR/run.times"
+   local ran=$((E2E_RUN_END_MS - E2E_RUN_START_MS)) signal_ms=$((PLAY_SECONDS * 1000))
+   [ "$ran" -ge "$signal_ms" ] || e2e_fail "the program ended after $ran ms, before its SIGTERM at $signal_ms ms"
+   [ "$E2E_RC" != 137 ] || e2e_fail "the program was still running ${SHUT_DOWN_SECONDS} s after SIGTERM and was killed"
    e2e_holds stdout "Executed frames:" ||
-      e2e_fail "the program did not shut down within ${SHUT_DOWN_SECONDS} s of SIGTERM"
+      e2e_fail "the program ended $((ran - signal_ms)) ms after SIGTERM without its shut-down (no \"Executed frames\" line)"
+   # The shut-down that a SIGTERM asked for, with every file saved.
+   e2e_expect_rc 143
    e2e_expect_not_in stderr "No sound output"
 }
 

@@ -35,22 +35,29 @@ e2e_expect_in qelvanew.cfg "color_depth = 32"
 e2e_expect_in qelvanew.cfg "blitter = 12"
 e2e_pass "an unknown depth and blitter id fall back without a message"
 
-# A one-character font path is ignored; a file that is no font is said on
-# the console and in the log, without a message box, and the built-in font
-# is used.
-rm -f "$E2E_DIR/xmessage.log"
+# A one-character font path is ignored; a path that does not exist, and a
+# file or folder that is no font, is said on the console and in the log,
+# without a message box, and the built-in font is used.
+rm -f "$E2E_DIR/xmessage.log" "$E2E_DIR/messages.log"
 e2e_default_config "font = x"
 e2e_run_menu 20
 e2e_expect_rc 0
 [ ! -s "$E2E_DIR/xmessage.log" ] || e2e_fail "a one-character font path warned"
+e2e_expect_not_in stderr "Font load failed"
+e2e_expect_not_in messages.log "Font load failed"
 echo "not a font" > "$E2E_DIR/nofont.pcx"
-for path in nofont.pcx /etc/passwd; do
+mkdir -p "$E2E_DIR/fonts"
+# PATH|REASON
+for font_case in "nofont.pcx|is no font Allegro can load" "/etc/passwd|is no font Allegro can load" \
+                 "fonts|is no font Allegro can load" "missing.pcx|does not exist" \
+                 "$E2E_DIR/fonts/missing.pcx|does not exist"; do
+   path=${font_case%%|*} reason=${font_case#*|}
    rm -f "$E2E_DIR/xmessage.log" "$E2E_DIR/messages.log"
    e2e_default_config "font = $path"
    e2e_run_menu 20
    e2e_expect_rc 0
    [ ! -s "$E2E_DIR/xmessage.log" ] || e2e_fail "font $path: a message box was shown: $(cat "$E2E_DIR/xmessage.log")"
-   warning="Font load failed: $path is no font Allegro can load; the built-in font is used."
+   warning="Font load failed: $path $reason; the built-in font is used."
    e2e_expect_in messages.log "$warning"
    e2e_expect_in stderr "$warning"
 done

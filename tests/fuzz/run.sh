@@ -24,11 +24,17 @@ if [ ! -f "$top/tests/fuzz/fuzz_$target.cpp" ]; then
    echo "$0: no fuzz target \"$target\"" >&2
    exit 2
 fi
+# Runs of several targets at once share the build: one builds at a time.
+mkdir -p "$build"
+exec 9>"$build/.run.lock"
+flock 9
 if [ ! -f "$build/CMakeCache.txt" ]; then
    CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DQELVANE_FUZZ=ON -DQELVANE_BENCH=OFF >/dev/null
 fi
 cmake --build "$build" -j"$(nproc)" --target "fuzz_$target" >/dev/null
+flock -u 9
+exec 9>&-
 
 corpus=$build/corpus/$target
 findings=$build/findings/$target

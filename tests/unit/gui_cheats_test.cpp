@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "core/rom.h"
 #include "core/save.h"
@@ -61,6 +62,21 @@ class CheatManager : public CpuMachine {
    {
       script.on_run_dialog = [title, code](DIALOG *dialog) {
          std::strcpy((char *)dialog[GUI_ADD_CHEAT_TITLE].dp, title);
+         std::strcpy((char *)dialog[GUI_ADD_CHEAT_CODE].dp, code);
+         return (int)GUI_ADD_CHEAT_OK;
+      };
+      return gui_cheat_add(button(GUI_CHEAT_ADD));
+   }
+
+   // Add with the user typing `title` into the title field, a character at
+   // a time through the field's own procedure as the dialog hands them on,
+   // then `code`, and choosing OK.
+   int add_typed(const std::vector<int> &title, const char *code)
+   {
+      script.on_run_dialog = [title, code](DIALOG *dialog) {
+         DIALOG &field = dialog[GUI_ADD_CHEAT_TITLE];
+         for (int c : title)
+            field.proc(MSG_UCHAR, &field, c);
          std::strcpy((char *)dialog[GUI_ADD_CHEAT_CODE].dp, code);
          return (int)GUI_ADD_CHEAT_OK;
       };
@@ -240,6 +256,47 @@ TEST_F(CheatManager, TitleIsCutToFifteenCharacters)
 {
    ASSERT_EQ(add("Twenty characters..", "8000:EA"), D_REDRAW);
    EXPECT_STREQ(cpu_patches[0].title, "Twenty characte");
+}
+
+// U+1F600, a letter of four bytes, the widest UTF-8 has.
+const char WIDE_LETTER[] = "\xf0\x9f\x98\x80";
+
+std::string wide_letters(int count)
+{
+   std::string text;
+   for (int i = 0; i < count; i++)
+      text += WIDE_LETTER;
+   return text;
+}
+
+// Sixteen letters of four bytes typed: the field keeps fifteen, whole, and
+// they go on into the patch, its list line and the saved file.
+TEST_F(CheatManager, TypedTitleOfFourByteLettersReachesTheListAndTheFile)
+{
+   const std::string kept = wide_letters(GUI_CHEAT_TITLE_LIMIT);
+   poke(0x8000, {0x00});
+   ASSERT_EQ(add_typed(std::vector<int>(GUI_CHEAT_TITLE_LIMIT + 1, 0x1F600), "8000?A9:EA"), D_REDRAW);
+   EXPECT_EQ(std::string(gui_cheat_title_text), kept);
+   EXPECT_EQ(std::string(cpu_patches[0].title), kept);
+   EXPECT_EQ(line(0), "$8000 -$a9 +$ea  Idle  " + kept);
+
+   script.on_run_dialog = [](DIALOG *) { return (int)GUI_CHEAT_SAVE; };
+   EXPECT_EQ(gui_cheat_manager(), D_O_K);
+   EXPECT_NE(read_text(patch_file()).find("\ntitle = " + kept + "\n"), std::string::npos) << read_text(patch_file());
+   ASSERT_EQ(save_read_patches(), 1);
+   EXPECT_EQ(std::string(cpu_patches[0].title), kept);
+}
+
+// A patch list may hold titles of sixteen letters, one more than the field
+// takes: the list line shows all of them.
+TEST_F(CheatManager, ListLineShowsSixteenFourByteLettersFromTheFile)
+{
+   const std::string title = wide_letters(16);
+   std::ofstream(patch_file(), std::ios::binary)
+      << "[header]\npatch_count = 1\n[patch00]\ntitle = " << title
+      << "\naddress = 300\nvalue = 63\nmatch_value = a\nenabled = 1\n";
+   ASSERT_EQ(save_read_patches(), 1);
+   EXPECT_EQ(line(0), "$0300 -$0a +$63  Idle  " + title);
 }
 
 TEST_F(CheatManager, ListGetterWithoutACountIsAnAssertion)

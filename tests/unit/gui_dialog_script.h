@@ -119,6 +119,9 @@ class GuiDialogScript {
          current->key_delay = 0;
       }
    }
+   // Nested dialogs are scripted as a whole (on_run_dialog): a dialog loop
+   // run here ends at once.
+   static int close_dialog(DIALOG_PLAYER *) { return 0; }
    static void clear_keybuf(void)
    {
       current->keybuf_clears++;
@@ -155,7 +158,7 @@ class GuiDialogScript {
    }
 
    static inline const gui_dialog_host scripted_host = {
-      alert, run_dialog, redraw, present, clear_keybuf, keypressed, readkey, poll_joystick,
+      alert, run_dialog, redraw, present, close_dialog, clear_keybuf, keypressed, readkey, poll_joystick,
       calibrate_name, calibrate, save_joystick, file_select,
    };
 };

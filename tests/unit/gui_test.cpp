@@ -11,6 +11,7 @@
 #include "core/machine.h"
 #include "gui/cheats.h"
 #include "gui/commands.h"
+#include "gui/dialog_host.h"
 #include "gui/settings.h"
 #include "gui_support.h"
 #include "sound/audio.h"
@@ -503,6 +504,126 @@ TEST(GuiMessages, NullFormatIsAnAssertion)
 {
    EXPECT_EXIT(gui_message(nullptr), testing::ExitedWithCode(255), "");
 }
+
+// ---------------------------------------------------------------- the dialog loop
+
+namespace {
+
+// Allegro's dialog player as far as the keyboard goes (the real one needs
+// the timer): each call deals with the mouse, when its button is held, or
+// else takes one key from Allegro's key buffer and gives it to the object
+// with the focus as Allegro does, first as a key and then, when that did
+// not use it, as a character. ESC closes the dialog.
+int loop_updates = 0;
+int loop_rests = 0;
+bool loop_button_held = false;
+
+// A pass that goes on calling the player while the button stays held would
+// never end: the user lets go after this many calls.
+constexpr int PATIENT_UPDATES = 100;
+
+int one_key_player(DIALOG_PLAYER *player)
+{
+   if (++loop_updates == PATIENT_UPDATES && loop_button_held) {
+      ADD_FAILURE() << "the pass calls the player again and again while the button is held";
+      loop_button_held = false;
+   }
+   if (loop_button_held || !keypressed())
+      return 1;
+   int scancode = 0;
+   const int c = ureadkey(&scancode);
+   if (c == 27)
+      return 0;
+   DIALOG *d = &player->dialog[player->focus_obj];
+   if (d->proc(MSG_CHAR, d, scancode << 8 | (c <= 255 ? c : '^')) != D_USED_CHAR)
+      d->proc(MSG_UCHAR, d, c);
+   return 1;
+}
+
+int held_button(void) { return loop_button_held; }
+void count_rest(void) { loop_rests++; }
+
+// Allegro reads its key buffer only while a keyboard driver is installed,
+// and SYSTEM_NONE has none: a stand-in without keys of its own lets the
+// buffer work, filled with simulate_ukeypress.
+KEYBOARD_DRIVER buffer_only_keyboard = {AL_ID('B', 'U', 'F', 'F'), "buffer only", "buffer only", "buffer only",
+                                        FALSE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr};
+
+struct DialogPassCase {
+   const char *name;
+   const char *typed;      // every key of it waits in Allegro's buffer at once
+   bool button_held;       // the mouse button is down meanwhile
+   const char *field;      // the title field after one pass
+   bool running;           // the pass's result
+   int rests;              // passes that rested
+   int left;               // keys still waiting after it
+};
+
+class GuiDialogPass : public testing::TestWithParam<DialogPassCase> {};
+
+} // namespace
+
+// Keys typed faster than the loop's twenty passes a second are all taken in
+// one pass, so the text shows at once, and a click after the last key finds
+// the whole text in the field it was typed into.
+TEST_P(GuiDialogPass, TakesTheWaitingKeys)
+{
+   const DialogPassCase &c = GetParam();
+   GuiScreen screen;
+   GuiSession session;
+   gui_active = 1;
+   DIALOG *dialog = gui_save_state_dialog;
+   centre_dialog(dialog);
+   usetc(gui_title_text, 0);
+   DIALOG &edit = dialog[GUI_TITLE_DIALOG_EDIT];
+   edit.d2 = 0;
+   edit.flags |= D_GOTFOCUS;
+
+   gui_dialog_host host = gui_allegro_dialog_host;
+   host.update_dialog = one_key_player;
+   host.present = count_rest;
+   gui_set_dialog_host(&host);
+   int (*const saved_mouse_b)(void) = gui_mouse_b;
+   gui_mouse_b = held_button;
+   loop_updates = loop_rests = 0;
+   loop_button_held = c.button_held;
+   KEYBOARD_DRIVER *const saved_keyboard = keyboard_driver;
+   keyboard_driver = &buffer_only_keyboard;
+
+   clear_keybuf();
+   for (const char *k = c.typed; *k; k++)
+      simulate_ukeypress((unsigned char)*k, 0);
+   DIALOG_PLAYER player{};
+   player.dialog = dialog;
+   player.focus_obj = GUI_TITLE_DIALOG_EDIT;
+   EXPECT_EQ(gui_dialog_pass(&player), c.running);
+   EXPECT_STREQ(gui_title_text, c.field);
+   EXPECT_EQ(loop_rests, c.rests);
+   int left = 0;
+   for (; keypressed(); left++)
+      readkey();
+   EXPECT_EQ(left, c.left);
+
+   keyboard_driver = saved_keyboard;
+   gui_mouse_b = saved_mouse_b;
+   gui_set_dialog_host(nullptr);
+   edit.flags &= ~D_GOTFOCUS;
+   gui_active = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Values, GuiDialogPass,
+   testing::Values(
+      DialogPassCase{"FifteenLettersAtOnce", "Castle at night", false, "Castle at night", true, 1, 0},
+      // The dialog closes with ESC: the pass ends there, without its rest,
+      // and what follows is left for whatever reads the keyboard next.
+      DialogPassCase{"EscClosesTheDialog", "abc\x1b" "def", false, "abc", false, 0, 3},
+      // Allegro's player deals with a held button before any key: the keys
+      // wait for the next pass instead of keeping the pass from its rest.
+      DialogPassCase{"HeldButtonLeavesTheKeysForTheNextPass", "abcdef", true, "", true, 1, 6},
+      DialogPassCase{"NoKeyWaiting", "", false, "", true, 1, 0}),
+   [](const testing::TestParamInfo<DialogPassCase> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- the desktop
 

@@ -224,6 +224,10 @@ struct patch_case {
 #define E4 "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
 #define E16 E4 E4 E4 E4
 #define E20 E16 E4
+// Letters of four bytes, the widest UTF-8 has (U+1F600).
+#define W1 "\xf0\x9f\x98\x80"
+#define W4 W1 W1 W1 W1
+#define W16 W4 W4 W4 W4
 
 class PatchList : public SaveFiles, public testing::WithParamInterface<patch_case> {};
 
@@ -260,6 +264,9 @@ INSTANTIATE_TEST_SUITE_P(
       // Titles are cut by characters, not bytes: twenty two-byte letters keep sixteen.
       patch_case{"long_title_in_characters", "[header]\npatch_count = 1\n[patch00]\ntitle = " E20 "\n",
                  1, 1, E16, 0xFFFF, 0xFF, 0xFF, 0},
+      // Seventeen letters of four bytes keep sixteen, each whole.
+      patch_case{"title_of_four_byte_letters", "[header]\npatch_count = 1\n[patch00]\ntitle = " W16 W1 "\n",
+                 1, 1, W16, 0xFFFF, 0xFF, 0xFF, 0},
       patch_case{"newer_version", "[header]\nversion = 101\npatch_count = 3\n", 0, 0, "", 0, 0, 0, 0},
       // Six-byte sequences that Allegro's parser never returned from.
       patch_case{"six_byte_sequence_line", "[header]\npatch_count = 1\n\xfd\x80\x80\x80\x80\x80\n[patch00]\ntitle = Lives\naddress = 75a\n",
@@ -366,6 +373,29 @@ TEST_F(SaveFiles, FailedWritesKeepThePreviousFile)
    EXPECT_EQ(read_file(file("qpt")), patches);
    for (const auto &entry : fs::directory_iterator(folder))
       EXPECT_NE(entry.path().extension(), ".tmp") << "temporary file left behind";
+}
+
+// Titles of sixteen letters of one, two and four bytes are written whole and
+// read back as they were.
+TEST_F(SaveFiles, PatchListKeepsTitlesOfWideLetters)
+{
+   const char *const titles[] = {"ABCDEFGHIJKLMNOP", E16, W16};
+   cpu_patch_count = 3;
+   for (int i = 0; i < cpu_patch_count; i++) {
+      cpu_patches[i] = {0, "", (uint16_t)(0x8000 + i), 1, 2, 1};
+      std::snprintf(cpu_patches[i].title, sizeof cpu_patches[i].title, "%s", titles[i]);
+   }
+   ASSERT_EQ(save_write_patches(), 1);
+   const auto bytes = read_file(file("qpt"));
+   const std::string text(bytes.begin(), bytes.end());
+   for (const char *title : titles)
+      EXPECT_NE(text.find(std::string("\ntitle = ") + title + "\n"), std::string::npos) << text;
+
+   std::memset(cpu_patches, 0, sizeof cpu_patches);
+   ASSERT_EQ(save_read_patches(), 1);
+   ASSERT_EQ(cpu_patch_count, 3);
+   for (int i = 0; i < cpu_patch_count; i++)
+      EXPECT_STREQ(cpu_patches[i].title, titles[i]) << "patch " << i;
 }
 
 // The configuration writer reports nothing, so a patch list cut anywhere by
