@@ -304,10 +304,12 @@ static void gui_stretch_to_screen(void)
    release_screen();
 }
 
+// Showing the menu's picture changes nothing of the machine: the pass rests
+// from there on.
 void gui_present(void)
 {
-   gui_stretch_to_screen();
    const quit_resting resting;
+   gui_stretch_to_screen();
    rest(50);
 }
 
