@@ -571,7 +571,7 @@ e2e_wait_report() {
 
 # How the program ended, for the messages of the tests that end it (after
 # e2e_wait_gone): its exit status and how long it took to end.
-e2e_how_it_ended() { echo "exit status ${E2E_RC:-unknown} after ${E2E_TOOK:-unknown} ms"; }
+e2e_how_it_ended() { echo "$(e2e_status_text "$E2E_RC") after $E2E_TOOK ms"; }
 
 # e2e_ended_with CODE WHAT: the program ended with exit code CODE; a failure
 # says how it did end.
@@ -591,6 +591,14 @@ e2e_battery_holds() {
    [ -f "$1" ] && [ "$(stat -c %s "$1")" = 8192 ] &&
       [ "$(od -An -tu1 -N1 "$1" | tr -d ' ')" = "$2" ] &&
       [ "$(dd if="$1" bs=1 skip=1 count=4 2>/dev/null)" = "SAVE" ]
+}
+
+# Our battery cartridge leaves the picture off: once it runs (and has counted
+# its start in the work RAM), the window shows the grey of its backdrop.
+E2E_BATTERY_BACKDROP="#717171"
+e2e_wait_battery_game() {
+   e2e_wait_pixel 320 240 "$E2E_BATTERY_BACKDROP" 20 ||
+      e2e_fail "the game's picture did not appear: $(e2e_pixel 320 240) at (320, 240)"
 }
 
 # What a battery file holds, for a failure message: e2e_battery_shows FILE.
@@ -622,6 +630,25 @@ e2e_signal_pair() {
    [ "$gap" = 0 ] || read -r -t "$gap" -u "$pause" || true
    kill -s "$second" "$pid"
    exec {pause}<&-
+}
+
+# Waits up to 10 s until the program's main thread has stayed in one system
+# call (the same call, arguments and place) for MS milliseconds, as it does
+# when a call it made does not return: e2e_wait_main_thread_held MS WHAT.
+e2e_wait_main_thread_held() {
+   local file="/proc/$E2E_PID/task/$E2E_PID/syscall" start held_since="" last="" now call
+   start=$(e2e_now_ms)
+   while now=$(e2e_now_ms) && [ $((now - start)) -le 10000 ]; do
+      call=$(cat "$file" 2>/dev/null) || e2e_fail "$2: the main thread's system call cannot be read"
+      if [ "$call" != "$last" ] || [ "$call" = running ]; then
+         last=$call
+         held_since=$now
+      elif [ $((now - held_since)) -ge "$1" ]; then
+         return 0
+      fi
+      sleep 0.02
+   done
+   e2e_fail "$2: the main thread was never held in one call for $1 ms (last: $last)"
 }
 
 # What keeps the real-time sound sink (the shared tool realtime-sound and

@@ -33,9 +33,7 @@ while read -r first second gap code; do
    config
    e2e_launch battery.nes
    e2e_window >/dev/null
-   # The frames start as soon as the window shows, and the start count is in
-   # the work RAM from the first one on.
-   sleep 0.5
+   e2e_wait_battery_game
    e2e_signal_pair "$first" "$second" "$gap" "$E2E_PID"
    e2e_wait_gone 3000 "$what"
    e2e_ended_with "$code" "$what"

@@ -5,9 +5,7 @@
 # hangs, so nothing waits for the shut-down's other steps: the files are
 # written as soon as the main thread rests (each frame does, and each pass
 # of the menu), by it or by the watchdog, which waits half a second for it
-# (and ends without the files when it never rests). 800 ms is that and the
-# writing, with room for a busy machine; the former design, a second's grace
-# for the main thread that could seldom use it, took more.
+# and ends without the files when it never rests.
 #
 # The server's end while a cartridge is being opened writes nothing of the
 # half-opened machine: Open Recent > B.nes with the sound server stopped
@@ -15,12 +13,20 @@
 # have been written and B is loaded but the work RAM still holds A's
 # battery RAM. B.sav keeps B's data, and the program ends with exit code 2,
 # as the run's settings could not be written, once the watchdog has waited
-# its half a second for the main thread to rest (1.5 s with room).
+# its half a second for the main thread to rest.
 source "$QELVANE_E2E_LIB"
 e2e_own_rom battery battery
 cp "$battery" "$E2E_DIR/battery.nes"
 saves="$E2E_DIR/saves"
 mkdir "$saves"
+
+# How long the program may take to end after the server's end. Nothing in
+# this path waits on purpose beyond the watchdog's half second; the rest is
+# writing three files and syncing them, 50 to 300 ms here, but a sync can
+# wait seconds behind other builds' writes on a busy disk. What the rounds
+# check is what was written and the exit code; the bound catches a program
+# that never ends.
+END_MS=5000
 
 # Ends the X server and waits up to LIMIT_MS for the program to end:
 # end_x LIMIT_MS WHAT.
@@ -41,14 +47,14 @@ while read -r place signal expected; do
    e2e_launch battery.nes
    e2e_window >/dev/null
    e2e_point 600 400
-   sleep 1
+   e2e_wait_battery_game
    if [ "$place" = menu ]; then
       e2e_key Escape
       e2e_wait_menu
    fi
    [ "$signal" = TERM ] && kill -TERM "$E2E_PID"
    what="the X server's end ($signal, $place)"
-   end_x 800 "$what"
+   end_x "$END_MS" "$what"
    e2e_ended_with "$expected" "$what"
    e2e_battery_holds "$saves/battery.sav" "$run" ||
       e2e_fail "$what ($(e2e_how_it_ended)): the battery file holds $(e2e_battery_shows "$saves/battery.sav")"
@@ -98,8 +104,9 @@ kill -STOP "$E2E_SOUND_SERVER_PID"
 e2e_key Escape
 e2e_wait_menu
 # Main > Open Recent > 0: B.nes.
-e2e_menu m
-e2e_key p 0
+e2e_open_menu m
+e2e_key_shown p "Open Recent"
+e2e_key 0
 # A closes first, its battery RAM written (one start more, and the mark).
 for _ in $(seq 100); do
    e2e_battery_holds "$saves/A.sav" 6 && break
@@ -107,10 +114,11 @@ for _ in $(seq 100); do
 done
 e2e_battery_holds "$saves/A.sav" 6 ||
    e2e_fail "A's battery RAM was not written when B was opened: $(e2e_battery_shows "$saves/A.sav")"
-# The opening goes on to the restart of the sound output, and stays there.
-sleep 0.5
 what="the X server's end while B.nes was being opened"
-end_x 1500 "$what"
+# The opening goes on to the restart of the sound output, and stays there,
+# in a call to the stopped sound server.
+e2e_wait_main_thread_held 500 "$what"
+end_x "$END_MS" "$what"
 kill -CONT "$E2E_SOUND_SERVER_PID"
 cmp -s "$saves/B.sav" "$E2E_DIR/B.sav.before" ||
    e2e_fail "$what ($(e2e_how_it_ended)): B.sav now holds $(e2e_battery_shows "$saves/B.sav"), not B's data"
