@@ -33,7 +33,13 @@ while IFS='|' read -r place text request code; do
       e2e_launch
       e2e_point 600 400
       e2e_wait_menu
+      # The Video menu is seen open before its items' letters go (sent
+      # straight to the window: moving the X focus to it again here, after
+      # the run before, leaves the menu deaf to them).
+      e2e_shot "$E2E_DIR/before_menu.png"
       e2e_press alt+v
+      e2e_wait_shot 400 "$E2E_DIR/menu.png" "$E2E_DIR/before_menu.png" ||
+         e2e_fail "the Video menu did not open (the window changed in $E2E_DIFFERING pixels)"
       e2e_press d w d
    fi
    win=$(xdotool search --name '^Qelvane' 2>/dev/null | head -n1 || true)
