@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config liballegro4-dev libx11-dev zlib1g-dev libminizip-dev
           libgtest-dev clang libclang-rt-14-dev xvfb xdotool x11-apps imagemagick cc65 sox
-          pulseaudio pulseaudio-utils libasound2-plugins)
+          pulseaudio pulseaudio-utils libasound2-plugins strace)
 missing=()
 for p in "${packages[@]}"; do
    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,10 +4,14 @@
 
 #include <allegro.h>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -282,20 +286,178 @@ std::string config_normalize(const std::string &text)
    return result;
 }
 
-bool config_repair_file(const char *path)
+// ---------------------------------------------------------------- the settings file
+
+std::vector<config_entry> config_entries_in_force(void)
 {
-   if (!exists(path))
-      return true;
-   std::vector<char> bytes;
-   bool invalid_text = false;
-   if (!config_read_text(path, bytes, &invalid_text))
-      return false;
-   const std::string text(bytes.begin(), bytes.end());
-   const std::string repaired = config_pad_long_lines(config_normalize(text));
-   if (repaired == text && !invalid_text)
-      return true;
-   const bool written = save_replace_file(path, repaired.data(), repaired.size()) == 0;
-   return written || !invalid_text;
+   std::vector<config_entry> entries;
+   const char **sections = nullptr;
+   const int section_count = list_config_sections(&sections);
+   // Allegro lists the keys before the first section under "", and not that
+   // name among the sections.
+   for (int s = -1; s < section_count; s++) {
+      const char *section = s < 0 ? "" : sections[s];
+      const char **keys = nullptr;
+      const int key_count = list_config_entries(section, &keys);
+      for (int k = 0; k < key_count; k++) {
+         // A key without a value reads as missing.
+         const char *value = get_config_string(section, keys[k], nullptr);
+         entries.push_back({section, keys[k], value ? value : ""});
+      }
+      free_config_entries(&keys);
+   }
+   free_config_entries(&sections);
+   return entries;
+}
+
+namespace {
+
+// The entries of one section, and which of them the text has taken.
+struct config_wanted {
+   std::string header;
+   std::vector<const config_entry *> entries;
+   std::vector<bool> taken;
+};
+
+} // namespace
+
+// The entry of the section for a key of the text, taken so that it is not
+// added again; null when the key is no longer in force.
+static const config_entry *config_take(config_wanted *section, const std::u32string &key)
+{
+   if (!section)
+      return nullptr;
+   for (size_t i = 0; i < section->entries.size(); i++)
+      if (!section->taken[i] && config_id(section->entries[i]->key) == key) {
+         section->taken[i] = true;
+         return section->entries[i];
+      }
+   return nullptr;
+}
+
+// The keys of the section that the text did not hold, as Allegro's writer
+// adds them: after the section's last line.
+static void config_add_rest(config_wanted *section, std::string &text)
+{
+   if (!section)
+      return;
+   for (size_t i = 0; i < section->entries.size(); i++)
+      if (!section->taken[i]) {
+         text += section->entries[i]->key + " = " + section->entries[i]->value + '\n';
+         section->taken[i] = true;
+      }
+}
+
+std::string config_merge(const std::string &base, const std::vector<config_entry> &entries)
+{
+   std::vector<config_wanted> wanted;
+   std::unordered_map<std::u32string, size_t> by_name;
+   for (const config_entry &entry : entries) {
+      const auto found = by_name.emplace(config_id(entry.section), wanted.size());
+      if (found.second)
+         wanted.push_back({entry.section, {}, {}});
+      wanted[found.first->second].entries.push_back(&entry);
+      wanted[found.first->second].taken.push_back(false);
+   }
+   auto section_of = [&](const std::string &header) -> config_wanted * {
+      const auto found = by_name.find(config_id(header));
+      return found == by_name.end() ? nullptr : &wanted[found->second];
+   };
+
+   bool ends_blank;
+   std::string text;
+   std::unordered_set<std::u32string> written;
+   for (const config_section &section : config_parse(base, ends_blank)) {
+      config_wanted *in_force = section_of(section.header);
+      written.insert(config_id(section.header));
+      if (!section.header.empty())
+         text += section.header + '\n';
+      for (const std::string &raw : section.lines) {
+         const config_line line = config_parse_line(raw);
+         if (line.kind != CONFIG_KEY) {
+            text += raw + '\n';
+         } else if (const config_entry *entry = config_take(in_force, line.id)) {
+            // The name as the file spells it; the lines are laid out as
+            // "name = value".
+            text += raw.substr(0, raw.find(" = ")) + " = " + entry->value + '\n';
+         }
+      }
+      config_add_rest(in_force, text);
+   }
+   // The blank line the text ended with, which the layout keeps.
+   if (ends_blank)
+      text += '\n';
+   for (config_wanted &section : wanted) {
+      if (written.count(config_id(section.header)))
+         continue;
+      if (!section.header.empty())
+         text += section.header + '\n';
+      config_add_rest(&section, text);
+   }
+   // The layout puts the blank lines between the sections.
+   return config_pad_long_lines(config_normalize(text));
+}
+
+static std::string config_file_path;
+// The text the file was opened with: its comments stay.
+static std::string config_file_text;
+
+// The file a path names, a symbolic link followed: the link stays, and the
+// file it points to is replaced.
+static std::string config_target(const char *path)
+{
+   struct stat info;
+   char resolved[PATH_MAX];
+   if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode) && realpath(path, resolved))
+      return resolved;
+   return path;
+}
+
+// A rename would replace a file that the user may not write (made
+// read-only, say): the reason it may not, or 0 (also when there is no file).
+static int config_write_refusal(const char *path)
+{
+   if (faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0 || errno == ENOENT)
+      return 0;
+   return errno;
+}
+
+static int config_replace_file(const std::string &text)
+{
+   const char *path = config_file_path.c_str();
+   const int refusal = config_write_refusal(path);
+   return refusal ? refusal : save_replace_file(path, text.data(), text.size());
+}
+
+bool config_open_file(const char *path)
+{
+   config_file_path = path ? config_target(path) : std::string();
+   std::string text;
+   if (path && exists(config_file_path.c_str())) {
+      std::vector<char> bytes;
+      bool invalid_text = false;
+      if (!config_read_text(config_file_path.c_str(), bytes, &invalid_text))
+         return false;
+      const std::string read(bytes.begin(), bytes.end());
+      text = config_pad_long_lines(config_normalize(read));
+      // A file that cannot take the repair is read repaired all the same;
+      // the end of the run reports what keeps it from being written.
+      if (text != read || invalid_text)
+         config_replace_file(text);
+   }
+   config_file_text = text;
+   set_config_data(text.data(), (int)text.size());
+   return true;
+}
+
+int config_write_file(void)
+{
+   if (config_file_path.empty())
+      return 0;
+   const int error = config_replace_file(config_merge(config_file_text, config_entries_in_force()));
+   if (error != 0)
+      save_report_failure("settings", config_file_path.c_str(), error);
+   return error;
 }
 
 // ---------------------------------------------------------------- readers

@@ -48,12 +48,37 @@ bool config_read_text(const char *path, std::vector<char> &text, bool *changed =
 // back unchanged, but for the sections whose keys were all removed.
 std::string config_normalize(const std::string &text);
 
-// Repairs the settings file in place before Allegro reads it: its text made
-// valid UTF-8, laid out and its long lines padded as above. False only when
-// the text was not fit for the parser (not valid UTF-8, or a line to pad) and
-// the file cannot be rewritten; a layout that cannot be rewritten is left as
-// it is.
-bool config_repair_file(const char *path);
+// A key Allegro holds: its section as Allegro lists it ("[gui]", or "" for
+// the keys before the first section), its name and its value ("" for a key
+// without one).
+struct config_entry {
+   std::string section, key, value;
+};
+// Every key of Allegro's settings in force, section by section, each in
+// Allegro's order.
+std::vector<config_entry> config_entries_in_force(void);
+
+// The settings file's text for `entries`: `base` (a text laid out as above,
+// the file as it was read) with each of its keys given the value in force,
+// or dropped when there is none, its comments kept, the keys it lacks added
+// at the end of their section and the sections it lacks at the end, laid
+// out and padded as above, so that the next start reads it as it is.
+std::string config_merge(const std::string &base, const std::vector<config_entry> &entries);
+
+// The program's settings file. Its text is read, made valid UTF-8, laid out
+// and its long lines padded as above, and handed to Allegro from memory:
+// Allegro never writes the file itself (it would rewrite it in place, and
+// again when the program ends). The repair is written back, when the text
+// needed one and the file may be written. False when the file exists but
+// cannot be read. A null path: the settings live in memory only, and
+// config_write_file writes nothing.
+bool config_open_file(const char *path);
+// Writes the settings in force to that file (config_merge of the text it
+// was opened with) through a temporary file beside it, renamed over it once
+// it is whole. A file the user may not write is left as it is. A failure is
+// reported with the path and the reason, as every file is (core/save.h), and
+// counted; returns 0 or the system's error number.
+int config_write_file(void);
 
 // The number a setting's text holds: decimal, or hexadecimal after "0x";
 // spaces around it are allowed, anything else is not. Values beyond the

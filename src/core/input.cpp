@@ -7,6 +7,7 @@
 
 #include "core/config.h"
 #include "core/machine.h"
+#include "core/quit.h"
 #include "core/save.h"
 #include "core/state.h"
 #include "gui/commands.h"
@@ -529,7 +530,7 @@ static int input_escape(void)
    host->suspend_timing();
    do {
       result = host->gui_show(0);
-      if (result && rom_is_loaded && !machine_quit_requested()) {
+      if (result && rom_is_loaded && !quit_requested()) {
          host->audio_suspend();
          if (!host->confirm_exit()) {
             gui_needs_restart = 1;
@@ -539,7 +540,7 @@ static int input_escape(void)
       }
       // The close button or a signal while the menu or the question is open
       // ends the program as it does during play, without a question.
-      if (machine_quit_requested()) {
+      if (quit_requested()) {
          result = 1;
          break;
       }

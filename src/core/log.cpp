@@ -1,9 +1,14 @@
 #include "core/log.h"
 
 #include <allegro.h>
+#include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <ctime>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 FILE *log_file = nullptr;
 
@@ -11,20 +16,83 @@ static const char LOG_SOURCE[] = "log";
 static const int LOG_LINE_BUFFER = 1024;
 static const long LOG_SIZE_LIMIT = 0xFFFF;
 
+static int (*log_box_cancelled)(void) = nullptr;
+
+void log_set_box_cancel(int (*cancelled)(void)) { log_box_cancelled = cancelled; }
+
+// How often the wait for the box looks at the request to end the program.
+enum { LOG_BOX_POLL_MS = 10 };
+
+// Runs xmessage with the text as one argument, no shell in between (the text
+// is never read as a command), and waits until it ends or the wait is
+// cancelled; false when xmessage cannot be run.
+static bool log_box_in_window(const char *text)
+{
+   static char program[] = "xmessage";
+   static char buttons_option[] = "-buttons", buttons[] = "OK", default_option[] = "-default", centre[] = "-center";
+   char *argv[] = {program, buttons_option, buttons, default_option, buttons, centre, (char *)text, nullptr};
+   // The box takes signals, which the program holds back from its threads.
+   posix_spawnattr_t attributes;
+   sigset_t none;
+   sigemptyset(&none);
+   posix_spawnattr_init(&attributes);
+   posix_spawnattr_setsigmask(&attributes, &none);
+   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+   pid_t child;
+   const int spawned = posix_spawnp(&child, program, nullptr, &attributes, argv, environ);
+   posix_spawnattr_destroy(&attributes);
+   if (spawned != 0)
+      return false;
+   for (;;) {
+      int status;
+      const pid_t ended = waitpid(child, &status, WNOHANG);
+      if (ended == child || (ended < 0 && errno != EINTR))
+         return true;
+      if (log_box_cancelled && log_box_cancelled()) {
+         kill(child, SIGTERM);
+         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+         }
+         return true;
+      }
+      const timespec pause = {0, LOG_BOX_POLL_MS * 1000000L};
+      nanosleep(&pause, nullptr);
+   }
+}
+
+// Under X a window of its own; without a display (or without xmessage) the
+// text goes to the console, as Allegro's message box does there.
+static void log_box(const char *format, ...) __attribute__((format(printf, 1, 2)));
+static void log_box(const char *format, ...)
+{
+   char text[LOG_LINE_BUFFER];
+   va_list args;
+   va_start(args, format);
+   uvszprintf(text, sizeof text, format, args);
+   va_end(args);
+   if (system_driver && system_driver->id == SYSTEM_XWINDOWS) {
+      if (!log_box_in_window(text)) {
+         std::fputs(text, stdout);
+         std::fflush(stdout);
+      }
+      return;
+   }
+   allegro_message("%s", text);
+}
+
 void log_assertion_failed(int line, const char *file)
 {
-   allegro_message("WARNING\n\nRuntime assertion error\n\nat line %d of %s", line, file);
+   log_box("WARNING\n\nRuntime assertion error\n\nat line %d of %s", line, file);
    std::exit(-1);
 }
 
 void log_possible_fault(int line, const char *file)
 {
-   allegro_message("WARNING\n\nPossible code fault\n\nat line %d of %s", line, file);
+   log_box("WARNING\n\nPossible code fault\n\nat line %d of %s", line, file);
 }
 
 void log_warning(const char *text, int line, const char *file)
 {
-   allegro_message("WARNING\n\n%s\n\nat line %d of %s", text, line, file);
+   log_box("WARNING\n\n%s\n\nat line %d of %s", text, line, file);
 }
 
 void log_open(const char *path)

@@ -10,6 +10,12 @@ void log_open(const char *path);
 void log_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void log_close(void);
 
+// The message boxes below show under X in a window of the xmessage program,
+// which the program waits for; elsewhere their text goes to the console.
+// `cancelled` ends the wait when it returns nonzero (a request to end the
+// program), closing the window.
+void log_set_box_cancel(int (*cancelled)(void));
+
 // "WARNING\n\nRuntime assertion error\n\nat line %d of %s", then exit(-1).
 [[noreturn]] void log_assertion_failed(int line, const char *file);
 // "WARNING\n\nPossible code fault\n\nat line %d of %s"; the program goes on.

@@ -1,5 +1,5 @@
-// The machine: start-up and shut-down, the "timing" and "gui" settings,
-// frame pacing and the frame loop.
+// The machine: start-up (the end of a run is core/quit), the "timing" and
+// "gui" settings, frame pacing and the frame loop.
 #include "core/machine.h"
 
 #include <algorithm>
@@ -8,22 +8,20 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <sched.h>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "core/config.h"
 #include "core/cpu.h"
-#include "core/display.h"
 #include "core/input.h"
 #include "core/log.h"
 #include "core/ppu.h"
+#include "core/quit.h"
 #include "core/rom.h"
 #include "core/save.h"
 #include "gui/gui.h"
@@ -216,6 +214,7 @@ int machine_resume_timing(void)
 // so that a timer that never fires cannot hang the program.
 static void machine_wait_for_tick(int usage)
 {
+   const quit_resting resting;
    const machine_host *host = machine_current_host;
    const long long limit = host->milliseconds() + MACHINE_TICK_WAIT_LIMIT_MS;
    for (;;) {
@@ -398,6 +397,24 @@ static bool machine_stream_paces_frame(void)
    return !machine_stream_stalled && machine_stream_lead < MACHINE_STREAM_LEAD_FRAMES && audio_buffer_begins_half();
 }
 
+// Waits up to `milliseconds` for the stream to free a buffer. Its voice
+// moves on in the mixer's steps, which no call reports: it is looked at
+// again after each millisecond (or at once when cpu_usage asks for a busy
+// wait).
+static bool machine_stream_frees_buffer(double milliseconds)
+{
+   const quit_resting resting;
+   const machine_host *host = machine_current_host;
+   const long long limit = host->milliseconds() + (long long)milliseconds;
+   while (!audio_buffer_free()) {
+      if (host->milliseconds() >= limit)
+         return false;
+      if (machine_cpu_usage == MACHINE_CPU_USAGE_NORMAL || machine_cpu_usage == MACHINE_CPU_USAGE_PASSIVE)
+         host->rest(1);
+   }
+   return true;
+}
+
 void machine_wait_for_stream(void)
 {
    if (machine_frame_skip_min || machine_fast_forward || !audio_stream_open())
@@ -408,19 +425,10 @@ void machine_wait_for_stream(void)
    }
    if (machine_stream_stalled)
       return;
-   const machine_host *host = machine_current_host;
    const int frames = audio_buffers_per_half() + MACHINE_STREAM_WAIT_SPARE_FRAMES;
-   const long long limit = host->milliseconds() + (long long)(frames * machine_frame_period_ms);
-   // The stream's voice moves on in the mixer's steps, which no call reports:
-   // it is looked at again after each millisecond (or at once when cpu_usage
-   // asks for a busy wait).
-   while (!audio_buffer_free()) {
-      if (host->milliseconds() >= limit) {
-         machine_stream_stalled = true;
-         return;
-      }
-      if (machine_cpu_usage == MACHINE_CPU_USAGE_NORMAL || machine_cpu_usage == MACHINE_CPU_USAGE_PASSIVE)
-         host->rest(1);
+   if (!machine_stream_frees_buffer(frames * machine_frame_period_ms)) {
+      machine_stream_stalled = true;
+      return;
    }
    // The ticks that came meanwhile are time the stream held the loop back,
    // not frames to catch up on by skipping: one stays, so that the next
@@ -514,9 +522,12 @@ static void machine_line_step(int line, int render)
       else
          ppu_skip_line(line);
    } else if (line == 240) {
-      if (render)
+      if (render) {
+         // The finished frame goes to the screen: nothing of the machine
+         // changes meanwhile.
+         const quit_resting resting;
          ppu_start_vblank();
-      else
+      } else
          ppu_start_skipped_vblank();
    } else if (line == 241) {
       ppu_raise_nmi();
@@ -557,7 +568,7 @@ void machine_emulate_frame(void)
 
 int machine_run_frame(void)
 {
-   if (machine_quit_requested() || input_process() != 0)
+   if (quit_requested() || input_process() != 0)
       return 1;
    machine_second_work();
    machine_choose_frame();
@@ -567,67 +578,13 @@ int machine_run_frame(void)
    return 0;
 }
 
-// ---------------------------------------------------------------- quitting
-
-static std::atomic<int> machine_quit_reason{MACHINE_QUIT_NONE};
-
-void machine_request_quit(int reason)
-{
-   // The first request is kept; a signal also takes the place of the end of
-   // the display, since at a logout the two come in either order.
-   int current = machine_quit_reason.load();
-   while (current == MACHINE_QUIT_NONE || (current == MACHINE_QUIT_DISPLAY_LOST && reason > 0))
-      if (machine_quit_reason.compare_exchange_weak(current, reason))
-         return;
-}
-
-int machine_quit_requested(void) { return machine_quit_reason.load(); }
-
-// Runs in a signal handler: only the atomic operations, or the default
-// action. After the end of the display the program is already ending, with
-// its files to keep, and a signal only gives its exit code.
-static void machine_quit_signal(int number)
-{
-   const int current = machine_quit_reason.load();
-   if (current != MACHINE_QUIT_NONE && current != MACHINE_QUIT_DISPLAY_LOST) {
-      std::signal(number, SIG_DFL);
-      std::raise(number);
-      return;
-   }
-   machine_request_quit(number);
-}
-
-// Allegro calls it from its own thread.
-static void machine_close_button(void) { machine_request_quit(MACHINE_QUIT_WINDOW); }
-
-void machine_catch_quit_requests(void)
-{
-   struct sigaction action = {};
-   action.sa_handler = machine_quit_signal;
-   sigemptyset(&action.sa_mask);
-   action.sa_flags = SA_RESTART;
-   for (int number : {SIGINT, SIGTERM, SIGHUP})
-      sigaction(number, &action, nullptr);
-   set_close_button_callback(machine_close_button);
-}
-
-int machine_exit_code(void)
-{
-   if (save_failure_count() > 0)
-      return MACHINE_EXIT_SAVE_FAILED;
-   const int reason = machine_quit_requested();
-   if (reason == MACHINE_QUIT_DISPLAY_LOST)
-      return MACHINE_EXIT_START_FAILED;
-   return reason > 0 ? MACHINE_EXIT_SIGNAL_BASE + reason : MACHINE_EXIT_OK;
-}
-
 // ---------------------------------------------------------------- notices
 
 // Where the program's own notices (no sound, a file that could not be saved)
 // go: before the display is up to standard error, and on screen once it is;
 // after the shut-down has begun to standard error and the log.
 enum machine_stage { MACHINE_STARTING, MACHINE_RUNNING, MACHINE_STOPPING };
-// Also read by the thread that finds the display gone.
+// Also read by the watchdog when it writes the files (core/quit.h).
 static std::atomic<machine_stage> machine_current_stage{MACHINE_STARTING};
 // Notices of the start-up, shown on screen as soon as it can be.
 static std::vector<std::string> machine_early_notices;
@@ -671,69 +628,7 @@ static void machine_display_is_up(bool menu_first)
    machine_early_notices.clear();
 }
 
-// ---------------------------------------------------------------- the files kept at the end
-
-// What the program keeps when it ends: the replay being recorded, every
-// module's settings, the cartridge's battery RAM and patch list, and the
-// log. Kept once, by the shut-down or, when the display goes away first, by
-// the thread that finds it gone (machine_display_lost); the lock keeps the
-// two apart.
-static std::mutex machine_files_lock;
-static std::atomic<bool> machine_files_kept{false};
-static bool machine_gui_started = false;
-
-static void machine_keep_files(void)
-{
-   std::lock_guard<std::mutex> hold(machine_files_lock);
-   if (machine_files_kept)
-      return;
-   machine_current_stage = MACHINE_STOPPING;
-   // A replay still being recorded is finished and kept.
-   save_close_replay();
-   // In this order a new settings file holds [audio] before [papu].
-   machine_save_settings();
-   audio_save_settings();
-   papu_save_settings();
-   if (machine_gui_started)
-      gui_save_settings();
-   video_save_settings();
-   input_save_settings();
-   flush_config_file();
-   if (rom_is_loaded)
-      cpu_exit();
-   if (log_file)
-      std::fflush(log_file);
-   machine_files_kept = true;
-}
-
-// ---------------------------------------------------------------- the end of the display
-
-static std::thread::id machine_main_thread;
-
-// How long the thread that finds the display gone waits for the main
-// thread's shut-down to keep the files.
-enum { MACHINE_DISPLAY_GRACE_MS = 1000, MACHINE_DISPLAY_POLL_MS = 10 };
-
-// Runs on the thread that finds the connection to the X server broken (the
-// server ended, as at a logout). Ending through exit(), as Xlib does, runs
-// Allegro's clean-up, which waits for locks that Allegro's threads hold and
-// never get back, and Allegro's calls on the main thread may wait for them
-// too. So the program ends here, once its files are kept: by the main
-// thread's shut-down when it gets to it in time, else by this thread.
-static void machine_display_lost(void)
-{
-   machine_request_quit(MACHINE_QUIT_DISPLAY_LOST);
-   if (std::this_thread::get_id() != machine_main_thread)
-      for (int waited = 0; waited < MACHINE_DISPLAY_GRACE_MS && !machine_files_kept;
-           waited += MACHINE_DISPLAY_POLL_MS)
-         std::this_thread::sleep_for(std::chrono::milliseconds(MACHINE_DISPLAY_POLL_MS));
-   // Before the start is through there is nothing of this run to keep.
-   if (machine_current_stage != MACHINE_STARTING)
-      machine_keep_files();
-   std::fputs("The connection to the X server was lost; the program ends.\n", stderr);
-   std::fflush(nullptr);
-   _exit(machine_exit_code());
-}
+void machine_end_notices(void) { machine_current_stage = MACHINE_STOPPING; }
 
 // ---------------------------------------------------------------- program
 
@@ -793,30 +688,10 @@ static int machine_panic_free_rom(const char *message)
    return machine_panic(message);
 }
 
-// The files first, then the modules stop (each writes its settings back
-// once more, unchanged).
-static void machine_shut_down(void)
-{
-   machine_keep_files();
-   audio_exit();
-   papu_exit();
-   video_fade_out(4);
-   if (machine_gui_started)
-      gui_exit();
-   video_exit();
-   ppu_exit();
-   net_exit();
-   net_transport_exit();
-   input_exit();
-   log_close();
-   if (rom_is_loaded) {
-      std::printf("Executed frames: %d (%d rendered).\n", machine_total_frames, machine_total_rendered);
-      rom_free(&global_rom);
-   }
-}
-
 int machine_main(int argc, char *argv[])
 {
+   // Before Allegro starts its threads, which are to leave the signals alone.
+   quit_hold_signals();
    machine_print_banner();
 
    if (allegro_init() != 0) {
@@ -825,9 +700,7 @@ int machine_main(int argc, char *argv[])
       return 1;
    }
    set_window_title("Qelvane");
-   machine_catch_quit_requests();
-   machine_main_thread = std::this_thread::get_id();
-   display_on_loss(machine_display_lost);
+   quit_catch_requests();
    save_set_report_hook(machine_notice);
 
    static char config_path[PATH_MAX];
@@ -835,9 +708,8 @@ int machine_main(int argc, char *argv[])
    if (!machine_beside_executable("qelvanew.cfg", config_path, sizeof config_path) ||
        !machine_beside_executable("messages.log", log_path, sizeof log_path))
       return machine_panic("PANIC: The path of the program's folder is too long!\n");
-   if (!config_repair_file(config_path))
+   if (!config_open_file(config_path))
       return machine_panic("PANIC: Failed to repair the configuration file!\n");
-   set_config_file(config_path);
    log_open(log_path);
 
    machine_load_settings();
@@ -893,15 +765,14 @@ int machine_main(int argc, char *argv[])
    }
    machine_display_is_up(!rom_is_loaded && !machine_disable_gui);
 
-   if (!machine_disable_gui) {
+   if (!machine_disable_gui)
       gui_init();
-      machine_gui_started = true;
-      if (!rom_is_loaded) {
-         gui_show(machine_first_run);
-         machine_first_run = 0;
-         while (gui_needs_restart && !machine_quit_requested())
-            gui_show(0);
-      }
+   quit_run_started(!machine_disable_gui);
+   if (!machine_disable_gui && !rom_is_loaded) {
+      gui_show(machine_first_run);
+      machine_first_run = 0;
+      while (gui_needs_restart && !quit_requested())
+         gui_show(0);
    }
 
    if (rom_is_loaded) {
@@ -911,6 +782,5 @@ int machine_main(int argc, char *argv[])
       }
    }
 
-   machine_shut_down();
-   return machine_exit_code();
+   return quit_shut_down();
 }

@@ -134,34 +134,8 @@ void machine_emulate_frame(void);
 void machine_wait_for_stream(void);
 int machine_run_frame(void);
 
-// Exit codes of the program: 0 after a normal end; 1 when the start failed
-// (a "PANIC: " line says why) or the X server went away while the program
-// ran (with its files kept); 2 when a file could not be saved (each was
-// reported with its path and the reason); 128 plus the signal's number after
-// a shut-down that SIGINT, SIGTERM or SIGHUP asked for, with every file saved.
-enum {
-   MACHINE_EXIT_OK = 0,
-   MACHINE_EXIT_START_FAILED = 1,
-   MACHINE_EXIT_SAVE_FAILED = 2,
-   MACHINE_EXIT_SIGNAL_BASE = 128
-};
-
-// Requests to end the program from outside the frame loop: the window's
-// close button (MACHINE_QUIT_WINDOW), a signal (its number), or the end of
-// the X server (MACHINE_QUIT_DISPLAY_LOST: the exit code is 1, and the
-// program ends as soon as its files are kept). They may come from any thread
-// or a signal handler; the first one is kept, except that a signal takes the
-// place of the end of the X server. The frame loop, and every loop that
-// waits for the user (the menu interface's), polls machine_quit_requested
-// and ends through the normal shut-down.
-enum { MACHINE_QUIT_NONE = 0, MACHINE_QUIT_WINDOW = -1, MACHINE_QUIT_DISPLAY_LOST = -2 };
-void machine_request_quit(int reason);
-int machine_quit_requested(void);
-// Routes SIGINT, SIGTERM, SIGHUP and the close button to
-// machine_request_quit; a second signal after a request (other than the end
-// of the X server) ends the program at once.
-void machine_catch_quit_requests(void);
-// The exit code for the end of a run that got this far (above).
-int machine_exit_code(void);
+// From here on the program's own notices (a file that could not be saved)
+// go to standard error and the log: the shut-down has begun.
+void machine_end_notices(void);
 
 int machine_main(int argc, char *argv[]);

@@ -10,11 +10,13 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "core/config.h"
 #include "core/cpu.h"
 #include "core/input.h"
 #include "core/machine.h"
 #include "core/ppu.h"
 #include "core/ppu_memory.h"
+#include "core/quit.h"
 #include "core/rom.h"
 #include "core/save.h"
 #include "gui/cheats.h"
@@ -357,11 +359,11 @@ int gui_open_file(void)
    gui_existing_folder(path, folder, (int)sizeof folder);
    if (gui_fits_one_line(folder)) {
       set_config_string("gui", "open_path", folder);
-      flush_config_file();
+      config_write_file();
    }
    // A request to end the program closes the selector as if a file had
    // been chosen.
-   if (!chosen || machine_quit_requested())
+   if (!chosen || quit_requested())
       return D_O_K;
 
    const int result = gui_open_rom(path);

@@ -15,6 +15,7 @@
 #include "core/log.h"
 #include "core/machine.h"
 #include "core/ppu.h"
+#include "core/quit.h"
 #include "gui/cheats.h"
 #include "gui/commands.h"
 #include "gui/dialog_host.h"
@@ -303,8 +304,11 @@ static void gui_stretch_to_screen(void)
    release_screen();
 }
 
+// Showing the menu's picture changes nothing of the machine: the pass rests
+// from there on.
 void gui_present(void)
 {
+   const quit_resting resting;
    gui_stretch_to_screen();
    rest(50);
 }
@@ -438,7 +442,7 @@ bool gui_dialog_pass(DIALOG_PLAYER *player)
    do {
       if (!host.update_dialog(player))
          return false;
-   } while (host.keypressed() && !gui_mouse_b() && !machine_quit_requested());
+   } while (host.keypressed() && !gui_mouse_b() && !quit_requested());
    host.present();
    return true;
 }
@@ -453,9 +457,9 @@ static int gui_run_player(DIALOG *dialog)
       gui_error("Failed to create dialog player!");
       return -1;
    }
-   while (!machine_quit_requested() && gui_dialog_pass(player)) {
+   while (!quit_requested() && gui_dialog_pass(player)) {
    }
-   if (!machine_quit_requested())
+   if (!quit_requested())
       return shutdown_dialog(player);
    gui_shut_down_quietly(player);
    return -1;
@@ -581,7 +585,7 @@ int gui_run_dialog(DIALOG *dialog)
       index = gui_run_player(dialog);
       if (background)
          gui_copy_screen(background, target);
-      if (!gui_drag_pending || machine_quit_requested())
+      if (!gui_drag_pending || quit_requested())
          break;
       gui_drag_pending = 0;
       gui_place_dialog(dialog, gui_drag_x, gui_drag_y);
@@ -590,7 +594,7 @@ int gui_run_dialog(DIALOG *dialog)
 
    if (moved) {
       set_config_hex("dialogs", key, (int)(((unsigned)dialog->x << 16) | ((unsigned)dialog->y & 0xFFFF)));
-      flush_config_file();
+      config_write_file();
    }
    if (background)
       destroy_bitmap(background);

@@ -1,9 +1,10 @@
 // Input configuration: devices, button mapping and joystick calibration.
 #include "gui/input_config.h"
 
+#include "core/config.h"
 #include "core/input.h"
 #include "core/log.h"
-#include "core/machine.h"
+#include "core/quit.h"
 #include "gui/dialog_host.h"
 #include "gui/dialogs.h"
 #include "gui/gui.h"
@@ -48,7 +49,7 @@ static bool gui_input_is_escape(int key) { return (key >> 8) == KEY_ESC; }
 static bool gui_input_wait_key(int *key)
 {
    while (!host().keypressed()) {
-      if (machine_quit_requested())
+      if (quit_requested())
          return false;
       host().present();
    }
@@ -114,7 +115,7 @@ static void gui_input_map_joystick(int device, int button)
    const JOYSTICK_INFO &stick = joy[number - 1];
    gui_message("Press any button on joystick #%d.", number);
    host().clear_keybuf();
-   while (!machine_quit_requested()) {
+   while (!quit_requested()) {
       host().poll_joystick();
       const int buttons = stick.num_buttons < MAX_JOYSTICK_BUTTONS ? stick.num_buttons : MAX_JOYSTICK_BUTTONS;
       for (int i = 0; i < buttons; i++) {
@@ -200,5 +201,6 @@ int gui_input_calibrate(DIALOG *button)
    host().alert("- Calibration Complete - ", "", "The selected device has been calibrated.", "&Save", nullptr,
                 's', 0);
    host().save_joystick_data(nullptr);
+   config_write_file();
    return D_O_K;
 }

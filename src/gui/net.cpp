@@ -10,6 +10,7 @@
 #include "core/config.h"
 #include "core/log.h"
 #include "core/machine.h"
+#include "core/quit.h"
 #include "gui/dialogs.h"
 #include "video/data.h"
 
@@ -171,7 +172,7 @@ static int gui_netplay_start(bool client)
       set_config_string("netplay", "host", gui_netplay_host_text);
    set_config_int("netplay", "port", port);
    set_config_string("netplay", "nick", gui_netplay_nick_text);
-   flush_config_file();
+   config_write_file();
 
    const bool opened = client ? net_open_client(gui_netplay_host_text, port) : net_open_server(port);
    if (!opened) {
@@ -228,7 +229,7 @@ int gui_netplay_lobby(void)
       gui_error("Failed to create dialog player!");
       return D_O_K;
    }
-   while (!machine_quit_requested() && update_dialog(player)) {
+   while (!quit_requested() && update_dialog(player)) {
       net_poll();
       gui_present();
    }

@@ -3,7 +3,7 @@
 #include "gui/objects.h"
 
 #include "core/log.h"
-#include "core/machine.h"
+#include "core/quit.h"
 #include "core/save.h"
 #include "gui/gui.h"
 #include "gui/net.h"
@@ -88,7 +88,7 @@ static void gui_wait_for_release(int msg)
 {
    if (msg != MSG_CLICK)
       return;
-   while (gui_mouse_b() && !machine_quit_requested()) {
+   while (gui_mouse_b() && !quit_requested()) {
       poll_mouse();
       gui_present();
    }
@@ -153,7 +153,7 @@ static int gui_drag_frame(const DIALOG *d)
    xor_mode(TRUE);
    for (;;) {
       poll_mouse();
-      const bool held = (gui_mouse_b() & 1) != 0 && !machine_quit_requested();
+      const bool held = (gui_mouse_b() & 1) != 0 && !quit_requested();
       const int nx = gui_mouse_x(), ny = gui_mouse_y();
       if (nx != mx || ny != my) {
          mx = nx;
@@ -314,7 +314,7 @@ int gui_close_proc(int msg, DIALOG *d, int c)
 int gui_standard_box_proc(int msg, DIALOG *d, int c)
 {
    // Allegro's dialog player sends every object an idle message on each pass.
-   if (msg == MSG_IDLE && machine_quit_requested())
+   if (msg == MSG_IDLE && quit_requested())
       return D_CLOSE;
    return d_shadow_box_proc(msg, d, c);
 }

@@ -6,6 +6,7 @@
 
 #include "core/config.h"
 #include "core/machine.h"
+#include "core/quit.h"
 #include "gui/gui.h"
 #include "sound/apu.h"
 #include "sound/papu.h"
@@ -171,7 +172,9 @@ void audio_acquire_buffer(void)
       audio_stream_buffer = nullptr;
       return;
    }
-   while (!audio_buffer_free() && audio_hard_sync)
+   // Hard sync waits as long as the device takes, but not past a request to
+   // end the program: the frame then goes on without its sound.
+   while (!audio_buffer_free() && audio_hard_sync && !quit_requested())
       rest(0);
 }
 

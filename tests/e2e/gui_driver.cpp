@@ -47,6 +47,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "core/config.h"
 #include "core/log.h"
 #include "gui/dialog_host.h"
 #include "gui/commands.h"
@@ -270,7 +271,10 @@ int main(int argc, char *argv[])
    std::setvbuf(stdout, nullptr, _IOLBF, 0);
    if (allegro_init() != 0)
       return 1;
-   set_config_file("qelvanew.cfg");
+   // The settings of the folder it runs in, written back as the program
+   // writes them (a dialog's position at once).
+   if (!config_open_file("qelvanew.cfg"))
+      return 1;
    set_window_title("Qelvane gui driver");
    if (install_timer() != 0 || install_keyboard() != 0 || install_mouse() < 0)
       return 1;

@@ -217,6 +217,9 @@ e2e_set_rom() {
 # -noreset keeps the server as it is between the program runs of a test.
 e2e_start_x() {
    local fifo="$E2E_DIR/display"
+   # The server's redirection empties the file only once it starts: a second
+   # server of a test would else be taken to have the number of the first.
+   rm -f "$fifo"
    Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp -noreset 3>"$fifo" >"$E2E_DIR/xvfb.log" 2>&1 &
    E2E_XVFB_PID=$!
    for _ in $(seq 100); do
@@ -562,4 +565,137 @@ e2e_wait_report() {
       sleep 0.1
    done
    e2e_fail "no report matching '$1'"
+}
+
+# ---------------------------------------------------------------- the end of a run
+
+# How the program ended, for the messages of the tests that end it (after
+# e2e_wait_gone): its exit status and how long it took to end.
+e2e_how_it_ended() { echo "$(e2e_status_text "$E2E_RC") after $E2E_TOOK ms"; }
+
+# e2e_ended_with CODE WHAT: the program ended with exit code CODE; a failure
+# says how it did end.
+e2e_ended_with() {
+   [ "$E2E_RC" = "$1" ] || e2e_fail "$2: $(e2e_how_it_ended), expected exit code $1"
+}
+
+# The keys of a settings file, one "[section] key" a line, sorted:
+# e2e_settings_keys FILE.
+e2e_settings_keys() {
+   awk '/^\[/ { section = $0; next } / = / { sub(/ = .*/, ""); print section " " $0 }' "$1" | sort
+}
+
+# e2e_battery_holds FILE COUNT: the battery file of our battery cartridge
+# is whole and holds the start count COUNT and its mark "SAVE".
+e2e_battery_holds() {
+   [ -f "$1" ] && [ "$(stat -c %s "$1")" = 8192 ] &&
+      [ "$(od -An -tu1 -N1 "$1" | tr -d ' ')" = "$2" ] &&
+      [ "$(dd if="$1" bs=1 skip=1 count=4 2>/dev/null)" = "SAVE" ]
+}
+
+# Our battery cartridge leaves the picture off: once it runs (and has counted
+# its start in the work RAM), the window shows the grey of its backdrop.
+E2E_BATTERY_BACKDROP="#717171"
+e2e_wait_battery_game() {
+   e2e_wait_pixel 320 240 "$E2E_BATTERY_BACKDROP" 20 ||
+      e2e_fail "the game's picture did not appear: $(e2e_pixel 320 240) at (320, 240)"
+}
+
+# What a battery file holds, for a failure message: e2e_battery_shows FILE.
+e2e_battery_shows() {
+   [ -f "$1" ] || { echo "no file"; return; }
+   echo "$(stat -c %s "$1") bytes beginning $(od -An -tx1 -N5 "$1" | tr -s ' ')"
+}
+
+# Message boxes that stay up: the recording xmessage of this folder then
+# waits (as a box waits for its OK) until it is ended, 30 s at most. The
+# process of the box last shown is in box.pid.
+e2e_waiting_message_box() {
+   cat > "$E2E_DIR/stub/xmessage" <<STUB
+#!/bin/sh
+printf '%s\n' "\$*" >> "$E2E_DIR/xmessage.log"
+echo \$\$ > "$E2E_DIR/box.pid"
+exec sleep 30
+STUB
+}
+
+# Two signals to a process with GAP seconds between them (0: none), the
+# pause taken without starting a process, so that it is as short as asked:
+# e2e_signal_pair FIRST SECOND GAP PID.
+e2e_signal_pair() {
+   local first=$1 second=$2 gap=$3 pid=$4 pause
+   # A pipe that never gets a line: reading it waits out the timeout.
+   exec {pause}<> <(:)
+   kill -s "$first" "$pid"
+   [ "$gap" = 0 ] || read -r -t "$gap" -u "$pause" || true
+   kill -s "$second" "$pid"
+   exec {pause}<&-
+}
+
+# Waits up to 10 s until the program's main thread has stayed in one system
+# call (the same call, arguments and place) for MS milliseconds, as it does
+# when a call it made does not return: e2e_wait_main_thread_held MS WHAT.
+e2e_wait_main_thread_held() {
+   local file="/proc/$E2E_PID/task/$E2E_PID/syscall" start held_since="" last="" now call
+   start=$(e2e_now_ms)
+   while now=$(e2e_now_ms) && [ $((now - start)) -le 10000 ]; do
+      call=$(cat "$file" 2>/dev/null) || e2e_fail "$2: the main thread's system call cannot be read"
+      if [ "$call" != "$last" ] || [ "$call" = running ]; then
+         last=$call
+         held_since=$now
+      elif [ $((now - held_since)) -ge "$1" ]; then
+         return 0
+      fi
+      sleep 0.02
+   done
+   e2e_fail "$2: the main thread was never held in one call for $1 ms (last: $last)"
+}
+
+# What keeps the real-time sound sink (the shared tool realtime-sound and
+# the PulseAudio programs it runs) from running here, or nothing.
+e2e_sound_sink_missing() {
+   local program
+   [ -x "${QELVANE_SHARED_TOOLS:-}/realtime-sound" ] || { echo "shared tool realtime-sound is not available here"; return; }
+   for program in pulseaudio parecord pactl; do
+      command -v "$program" >/dev/null ||
+         { echo "$program is not installed (Debian packages pulseaudio, pulseaudio-utils)"; return; }
+   done
+}
+
+# The real-time sound sink for the program runs that follow, until
+# e2e_stop_sound_sink (skips the test when it cannot run): PULSE_SERVER is
+# exported for them, and E2E_SOUND_SERVER_PID is the sound server's process
+# (kill -STOP it for a sound server that stops answering; the tool wakes it
+# at the end, also when the test's folder is removed first).
+e2e_start_sound_sink() {
+   local missing
+   missing=$(e2e_sound_sink_missing)
+   [ -z "$missing" ] || e2e_skip "$missing"
+   rm -f "$E2E_DIR/sink" "$E2E_DIR/sink.done"
+   "$QELVANE_SHARED_TOOLS/realtime-sound" "$E2E_DIR/sink.wav" bash -c \
+      'printf "%s\n%s\n" "$PULSE_SERVER" "$REALTIME_SOUND_SERVER_PID" > "$1.new" && mv "$1.new" "$1"
+       while [ ! -e "$2" ] && [ -d "${2%/*}" ]; do sleep 0.1; done' _ "$E2E_DIR/sink" "$E2E_DIR/sink.done" >/dev/null 2>&1 &
+   E2E_SINK_PID=$!
+   for _ in $(seq 100); do
+      [ -s "$E2E_DIR/sink" ] && break
+      sleep 0.1
+   done
+   [ -s "$E2E_DIR/sink" ] || e2e_fail "the real-time sound sink did not start"
+   PULSE_SERVER=$(sed -n 1p "$E2E_DIR/sink")
+   E2E_SOUND_SERVER_PID=$(sed -n 2p "$E2E_DIR/sink")
+   export PULSE_SERVER
+}
+e2e_stop_sound_sink() {
+   touch "$E2E_DIR/sink.done"
+   wait "$E2E_SINK_PID" 2>/dev/null || true
+   unset PULSE_SERVER
+}
+
+# Waits up to SECONDS (default 10) until the program plays into the sink.
+e2e_wait_sound_stream() {
+   for _ in $(seq $((${1:-10} * 10))); do
+      [ -n "$(pactl list short sink-inputs 2>/dev/null)" ] && return 0
+      sleep 0.1
+   done
+   e2e_fail "the program's sound did not reach the sink"
 }

@@ -18,9 +18,6 @@ cp "$battery" "$E2E_DIR/battery.nes"
 # take seconds; 5 s leaves room for that.
 SHUT_DOWN_MS=5000
 
-# The battery cartridge leaves the picture off: once the game runs, the
-# window shows the grey of its backdrop.
-GAME_BACKDROP="#717171"
 # Points of the Main menu's items, and the fill of the one highlighted (the
 # default theme).
 MAIN_MENU_OPEN_ITEM="165 62"
@@ -35,14 +32,10 @@ start_menu() {
    e2e_window >/dev/null
    e2e_point 600 400
    if [ $# -gt 0 ]; then
-      wait_for_game
+      e2e_wait_battery_game
       e2e_key Escape
    fi
    e2e_wait_menu
-}
-
-wait_for_game() {
-   e2e_wait_pixel 320 240 "$GAME_BACKDROP" 20 || e2e_fail "the game's picture did not appear: $(e2e_pixel 320 240) at (320, 240)"
 }
 
 # Picks the greyed item of the open Main menu by its letter: pick_greyed
@@ -75,10 +68,13 @@ wait_logged() {
 # The shut-down ran: the settings file that e2e_default_config wrote holds
 # no [video] section, only the shut-down's write-back puts one there; with a
 # cartridge, the count of frames is its last line: expect_shut_down
-# [CARTRIDGE].
+# [CARTRIDGE]. It was the main thread's own: the watchdog, which writes the
+# files of a program held up in a loop that ignores the request, says so.
 expect_shut_down() {
    e2e_expect_in qelvanew.cfg "screen_width = 640"
    [ $# -eq 0 ] || e2e_expect_in stdout "Executed frames:"
+   e2e_expect_not_in stderr "held up"
+   e2e_expect_not_in stderr "without waiting any longer"
 }
 
 # The exit question: c is Cancel and brings the menu back; o is OK.
@@ -119,7 +115,7 @@ e2e_default_config
 e2e_launch battery.nes
 win=$(e2e_window)
 e2e_point 600 400
-wait_for_game
+e2e_wait_battery_game
 e2e_key F12
 wait_logged "Replay recording session started."
 e2e_key Escape

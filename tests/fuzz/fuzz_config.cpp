@@ -200,11 +200,11 @@ std::string config_repaired(std::string text)
 std::string config_run(const std::string &text)
 {
    const std::string path = fuzz_write_file("qelvanew.cfg", (const uint8_t *)text.data(), text.size());
-   set_config_file(path.c_str());
+   config_open_file(path.c_str());
    for (const config_write &write : run_writes)
       set_config_string(write.section, write.key, write.value);
-   flush_config_file();
-   set_config_data("", 0);
+   config_write_file();
+   config_open_file(nullptr);
    const fuzz_bytes written = fuzz_read_file(path);
    return std::string(written.begin(), written.end());
 }

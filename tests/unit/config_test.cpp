@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <allegro.h>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fstream>
@@ -12,12 +13,14 @@
 #include <sstream>
 #include <string>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "allegro_guard.h"
 #include "core/config.h"
 #include "core/input.h"
 #include "core/machine.h"
+#include "core/save.h"
 #include "gui/commands.h"
 #include "gui/settings.h"
 #include "gui_support.h"
@@ -104,13 +107,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A run of the program over the settings file: the repair, every module's
 // settings read as the start reads them, the menu's `command` (when there is
-// one) and the settings written back in the order of the shut-down.
+// one) and the settings written back in the order of the shut-down, then the
+// file set aside again.
 void run_program(const std::string &path, int (*command)(void) = nullptr)
 {
    GuiScreen screen(32, 320, 240);
    ASSERT_TRUE(screen.ok());
-   ASSERT_TRUE(config_repair_file(path.c_str()));
-   set_config_file(path.c_str());
+   ASSERT_TRUE(config_open_file(path.c_str()));
    load_all();
    gui_init();
    if (command)
@@ -122,7 +125,8 @@ void run_program(const std::string &path, int (*command)(void) = nullptr)
    gui_exit();
    video_save_settings();
    input_save_settings();
-   flush_config_file();
+   EXPECT_EQ(config_write_file(), 0);
+   config_open_file(nullptr);
 }
 
 std::string read_text(const std::string &path)
@@ -325,7 +329,7 @@ TEST(ConfigRepair, RewritesOnlyWhatNeedsIt)
 {
    {
       test_config_folder folder("[gui]\nfont = \375\277x\n[video]\n[audio]\nx = 1\n");
-      ASSERT_TRUE(config_repair_file(folder.config.c_str()));
+      ASSERT_TRUE(config_open_file(folder.config.c_str()));
       EXPECT_EQ(read_text(folder.config), "[gui]\nfont = ??x\n\n[audio]\nx = 1\n");
       set_config_data("", 0);
    }
@@ -333,7 +337,7 @@ TEST(ConfigRepair, RewritesOnlyWhatNeedsIt)
       test_config_folder folder("[audio]\nx = 1\n");
       struct stat before, after;
       ASSERT_EQ(stat(folder.config.c_str(), &before), 0);
-      ASSERT_TRUE(config_repair_file(folder.config.c_str()));
+      ASSERT_TRUE(config_open_file(folder.config.c_str()));
       ASSERT_EQ(stat(folder.config.c_str(), &after), 0);
       EXPECT_EQ(before.st_ino, after.st_ino) << "a clean file was rewritten";
       set_config_data("", 0);
@@ -343,16 +347,17 @@ TEST(ConfigRepair, RewritesOnlyWhatNeedsIt)
       // front moves it off the parser's buffer end, and the file keeps it.
       const std::string line = "k = " + std::string(250, 'x') + "\xc3\xa9";
       test_config_folder folder(("[s]\n" + line + "\n").c_str());
-      ASSERT_TRUE(config_repair_file(folder.config.c_str()));
+      ASSERT_TRUE(config_open_file(folder.config.c_str()));
       EXPECT_EQ(read_text(folder.config), "[s]\n " + line + "\n");
       struct stat before, after;
       ASSERT_EQ(stat(folder.config.c_str(), &before), 0);
-      ASSERT_TRUE(config_repair_file(folder.config.c_str()));
+      ASSERT_TRUE(config_open_file(folder.config.c_str()));
       ASSERT_EQ(stat(folder.config.c_str(), &after), 0);
       EXPECT_EQ(before.st_ino, after.st_ino) << "a padded file was rewritten";
       set_config_data("", 0);
    }
-   EXPECT_TRUE(config_repair_file("/nonexistent/qelvanew.cfg")) << "no file is nothing to repair";
+   EXPECT_TRUE(config_open_file("/nonexistent/qelvanew.cfg")) << "no file is nothing to repair";
+   config_open_file(nullptr);
 }
 
 // A block of memory that ends where an inaccessible page begins: a read
@@ -472,5 +477,183 @@ INSTANTIATE_TEST_SUITE_P(
       text_case{"bytes_no_sequence_starts_with", "\xf5\xf8\xfb\xfc\xfe\xff", "??????"},
       text_case{"six_byte_form", "\xfd\xbf\xbf\xbf\xbf\xbfx", "??????x"}),
    [](const testing::TestParamInfo<text_case> &info) { return std::string(info.param.name); });
+
+
+// ---------------------------------------------------------------- the settings written back
+
+// A change of Allegro's settings: a value set, or a key removed (null).
+struct config_change {
+   const char *section, *key, *value;
+};
+
+struct merge_case {
+   const char *name;
+   const char *base; // laid out as the start lays it out
+   std::vector<config_change> changes;
+   const char *expected;
+};
+
+class ConfigMerge : public testing::TestWithParam<merge_case> {};
+
+// The settings of a text, changed, and written back by the program and by
+// Allegro's own writer (as the next start lays it out): both give the text
+// expected, comments and all.
+TEST_P(ConfigMerge, WritesWhatAllegroWouldHave)
+{
+   const merge_case &c = GetParam();
+   test_temp_file file;
+   {
+      std::ofstream out(file.path, std::ios::binary);
+      out << c.base;
+   }
+   push_config_state();
+   set_config_file(file.path.c_str());
+   for (const config_change &change : c.changes)
+      set_config_string(change.section, change.key, change.value);
+   const std::string ours = config_merge(c.base, config_entries_in_force());
+   flush_config_file();
+   pop_config_state();
+   EXPECT_EQ(ours, c.expected);
+   EXPECT_EQ(config_pad_long_lines(config_normalize(read_text(file.path))), c.expected) << "Allegro's writer";
+}
+
+const char MERGE_BASE[] = "# my settings\n\n[gui]\n# the theme\ntheme = 3\nlock_recent = 0\n\n[video]\nblitter = 2\n";
+
+INSTANTIATE_TEST_SUITE_P(
+   Cases, ConfigMerge,
+   testing::Values(
+      merge_case{"a_value_changes_where_it_is", MERGE_BASE, {{"gui", "theme", "5"}},
+                 "# my settings\n\n[gui]\n# the theme\ntheme = 5\nlock_recent = 0\n\n[video]\nblitter = 2\n"},
+      merge_case{"a_removed_key_goes", MERGE_BASE, {{"gui", "lock_recent", nullptr}},
+                 "# my settings\n\n[gui]\n# the theme\ntheme = 3\n\n[video]\nblitter = 2\n"},
+      merge_case{"a_new_key_ends_its_section", MERGE_BASE, {{"gui", "recent0", "/a.nes"}},
+                 "# my settings\n\n[gui]\n# the theme\ntheme = 3\nlock_recent = 0\nrecent0 = /a.nes\n\n[video]\nblitter = 2\n"},
+      merge_case{"a_new_section_comes_last", MERGE_BASE, {{"audio", "hard_sync", "1"}, {"gui", "theme", "4"}},
+                 "# my settings\n\n[gui]\n# the theme\ntheme = 4\nlock_recent = 0\n\n[video]\nblitter = 2\n\n[audio]\n"
+                 "hard_sync = 1\n"},
+      merge_case{"names_as_the_file_spells_them", "[GUI]\nTheme = 3\n", {{"gui", "theme", "4"}}, "[GUI]\nTheme = 4\n"},
+      merge_case{"a_key_without_a_value_stays", "[a]\nk = \nj = 1\n\n", {{"a", "j", "2"}}, "[a]\nk = \nj = 2\n\n"},
+      merge_case{"keys_before_the_first_section", "top = 1\n\n[a]\nx = 1\n", {{"", "top", "2"}},
+                 "top = 2\n\n[a]\nx = 1\n"},
+      merge_case{"from_no_file", "", {{"timing", "cpu_usage", "1"}, {"audio", "hard_sync", "0"}},
+                 "[timing]\ncpu_usage = 1\n\n[audio]\nhard_sync = 0\n"}),
+   [](const testing::TestParamInfo<merge_case> &info) { return std::string(info.param.name); });
+
+ino_t inode(const std::string &path)
+{
+   struct stat info;
+   return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// The file changes only through config_write_file, and then whole: a
+// temporary file renamed over it. Allegro writes the settings it holds when
+// they are flushed, when other settings take their place and at its exit,
+// but none of that reaches the file.
+TEST(ConfigWrite, TheFileIsReplacedWholeAndOnlyByTheProgram)
+{
+   test_config_folder folder("# mine\n\n[gui]\ntheme = 3\n");
+   ASSERT_TRUE(folder.ok);
+   ASSERT_TRUE(config_open_file(folder.config.c_str()));
+   const ino_t before = inode(folder.config);
+   set_config_int("gui", "theme", 5);
+   flush_config_file();
+   EXPECT_EQ(read_text(folder.config), "# mine\n\n[gui]\ntheme = 3\n") << "Allegro wrote the file";
+   EXPECT_EQ(config_write_file(), 0);
+   EXPECT_EQ(read_text(folder.config), "# mine\n\n[gui]\ntheme = 5\n");
+   EXPECT_NE(inode(folder.config), before) << "written in place";
+   EXPECT_FALSE(exists((folder.config + ".tmp").c_str())) << "a temporary file was left";
+   set_config_int("gui", "theme", 6);
+   set_config_data("", 0);
+   EXPECT_EQ(read_text(folder.config), "# mine\n\n[gui]\ntheme = 5\n") << "Allegro wrote the file";
+   config_open_file(nullptr);
+}
+
+// A settings file kept elsewhere behind a symbolic link: the link stays, and
+// the file it points to takes the settings.
+TEST(ConfigWrite, ALinkStaysALink)
+{
+   test_config_folder folder("[gui]\ntheme = 3\n");
+   ASSERT_TRUE(folder.ok);
+   const std::string target = folder.config + ".kept";
+   ASSERT_EQ(std::rename(folder.config.c_str(), target.c_str()), 0);
+   ASSERT_EQ(symlink(target.c_str(), folder.config.c_str()), 0);
+   ASSERT_TRUE(config_open_file(folder.config.c_str()));
+   set_config_int("gui", "theme", 5);
+   EXPECT_EQ(config_write_file(), 0);
+   struct stat link;
+   ASSERT_EQ(lstat(folder.config.c_str(), &link), 0);
+   EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the link was replaced by a file";
+   EXPECT_EQ(read_text(target), "[gui]\ntheme = 5\n");
+   config_open_file(nullptr);
+   std::remove(target.c_str());
+}
+
+// In a child, the rights of a user: as nobody when the tests run as root,
+// whose power to write any file a user has not.
+void become_a_user(void)
+{
+   if (geteuid() == 0 && setuid(65534) != 0)
+      std::exit(90);
+}
+
+struct refusal_case {
+   const char *name;
+   mode_t file_mode, folder_mode;
+};
+
+class ConfigWriteRefusedDeathTest : public testing::TestWithParam<refusal_case> {};
+
+// A settings file the user may not write, in a folder where a rename would
+// still replace it, or in a folder that takes no new file: the reason is
+// reported with the path and counted, and the file stays as it was.
+TEST_P(ConfigWriteRefusedDeathTest, LeavesTheFileAsItIsAndSaysWhy)
+{
+   const refusal_case &c = GetParam();
+   test_config_folder folder("[gui]\ntheme = 3\n");
+   ASSERT_TRUE(folder.ok);
+   const std::string where = folder.config.substr(0, folder.config.rfind('/'));
+   ASSERT_EQ(chmod(folder.config.c_str(), c.file_mode), 0);
+   ASSERT_EQ(chmod(where.c_str(), c.folder_mode), 0);
+   const ino_t before = inode(folder.config);
+   EXPECT_EXIT(
+      {
+         become_a_user();
+         save_set_report_hook([](const char *text) { std::fprintf(stderr, "%s\n", text); });
+         if (!config_open_file(folder.config.c_str()))
+            std::exit(91);
+         set_config_int("gui", "theme", 5);
+         std::exit(config_write_file() == EACCES && save_failure_count() == 1 ? 0 : 92);
+      },
+      testing::ExitedWithCode(0), "Could not save the settings to .*qelvanew.cfg: Permission denied.");
+   chmod(where.c_str(), 0700);
+   EXPECT_EQ(read_text(folder.config), "[gui]\ntheme = 3\n");
+   EXPECT_EQ(inode(folder.config), before) << "the file was replaced";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigWriteRefusedDeathTest,
+                         testing::Values(refusal_case{"read_only_file", 0444, 0777},
+                                         refusal_case{"read_only_folder", 0666, 0555}),
+                         [](const testing::TestParamInfo<refusal_case> &info) { return std::string(info.param.name); });
+
+// The start's repair of a file the user may not write: the settings are
+// read repaired, and the file is left as it is.
+TEST(ConfigRepairDeathTest, AReadOnlyFileIsReadRepairedAndLeftAsItIs)
+{
+   const char text[] = "[gui]\ntheme = 3\n[video]\n[gui]\nlock_recent = 1\n";
+   test_config_folder folder(text);
+   ASSERT_TRUE(folder.ok);
+   const std::string where = folder.config.substr(0, folder.config.rfind('/'));
+   ASSERT_EQ(chmod(folder.config.c_str(), 0444), 0);
+   ASSERT_EQ(chmod(where.c_str(), 0777), 0);
+   EXPECT_EXIT(
+      {
+         become_a_user();
+         const bool read = config_open_file(folder.config.c_str());
+         std::exit(read && get_config_int("gui", "lock_recent", 0) == 1 ? 0 : 91);
+      },
+      testing::ExitedWithCode(0), "");
+   chmod(where.c_str(), 0700);
+   EXPECT_EQ(read_text(folder.config), text);
+}
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "core/machine.h"
 #include "core/ppu.h"
 #include "core/ppu_memory.h"
+#include "core/quit.h"
 #include "core/rom.h"
 #include "core/save.h"
 #include "gui/cheats.h"
@@ -295,7 +296,7 @@ TEST_F(GuiCommands, ABoardThatRefusesTheImageLeavesNoCartridge)
    const std::string console = testing::internal::GetCapturedStderr();
    EXPECT_EQ(console.find("PANIC"), std::string::npos) << console;
    EXPECT_FALSE(rom_is_loaded);
-   EXPECT_EQ(machine_quit_requested(), MACHINE_QUIT_NONE) << "the program goes on";
+   EXPECT_EQ(quit_requested(), QUIT_NONE) << "the program goes on";
    EXPECT_EQ(read_bytes("game.sav").at(0), 1) << "the running cartridge's battery RAM was written";
    EXPECT_EQ(messages(),
              (std::vector<std::string>{"Failed to load ROM: memory mapper #5 (MMC5 + ExSound) refused the image."}));

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/input.h"
-#include "core/machine.h"
+#include "core/quit.h"
 #include "gui/dialogs.h"
 #include "gui/input_config.h"
 #include "gui/objects.h"
@@ -189,7 +189,7 @@ TEST_F(InputDialog, AQuitRequestEndsTheWait)
    num_joysticks = 1;
    EXPECT_EXIT(
       {
-         machine_request_quit(MACHINE_QUIT_WINDOW);
+         quit_request(QUIT_WINDOW);
          press(GUI_INPUT_A);
          click_radio(GUI_INPUT_JOYSTICK_1);
          press(GUI_INPUT_B);

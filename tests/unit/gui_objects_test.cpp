@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/machine.h"
+#include "core/quit.h"
 #include "core/save.h"
 #include "gui/commands.h"
 #include "gui/dialogs.h"
@@ -365,7 +365,7 @@ TEST_F(Canvas, StandardBoxIsAllegrosShadowBoxThatEndsItsDialogOnAQuitRequest)
    // The request stays for the rest of the process: a child of its own.
    EXPECT_EXIT(
       {
-         machine_request_quit(SIGTERM);
+         quit_request(SIGTERM);
          std::exit(gui_standard_box_proc(MSG_IDLE, &d, 0) == D_CLOSE ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");

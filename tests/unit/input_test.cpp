@@ -17,6 +17,7 @@
 #include "core/input.h"
 #include "core/log.h"
 #include "core/machine.h"
+#include "core/quit.h"
 #include "gui/gui.h"
 #include "video/video.h"
 #include "test_support.h"
@@ -702,7 +703,7 @@ TEST_F(Input, QuitRequestWhileTheMenuIsOpenEndsWithoutAQuestionDeathTest)
    EXPECT_EXIT(
       {
          fake.gui = [] {
-            machine_request_quit(MACHINE_QUIT_WINDOW);
+            quit_request(QUIT_WINDOW);
             return 1;
          };
          fake.confirm = 1;
@@ -719,7 +720,7 @@ TEST_F(Input, QuitRequestWhileTheQuestionIsOpenEndsWithoutTheMenuDeathTest)
       {
          fake.gui = [] { return 1; };
          // The question's alert closes on the request and answers Cancel.
-         fake.while_asked = [] { machine_request_quit(SIGTERM); };
+         fake.while_asked = [] { quit_request(SIGTERM); };
          fake.confirm = 0;
          fake.keys = {key_value(KEY_ESC, 27)};
          const int result = input_process();

@@ -1,85 +1,128 @@
-// Requests to end the program from outside the frame loop (the close button,
-// SIGINT, SIGTERM, SIGHUP) and the exit codes they lead to. Each case runs in
-// a child process of its own: the request, once made, stays for the rest of
-// the process.
+// Ending the program: the requests (the close button, SIGINT, SIGTERM,
+// SIGHUP, the end of the X server) and the exit codes they lead to, the
+// watchdog that takes over from a main thread that is held up, and the
+// writes at the end. A request, once made, stays for the rest of the
+// process, so each case runs in a child process of its own.
 #include <gtest/gtest.h>
 
+#include <allegro.h>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
+#include "core/config.h"
+#include "core/cpu.h"
 #include "core/machine.h"
+#include "core/quit.h"
+#include "core/rom.h"
 #include "core/save.h"
+#include "test_support.h"
 
 namespace {
 
-// In the child: the program's handlers, then `raise` of each signal given.
-[[noreturn]] void end_after_signals(std::initializer_list<int> signals)
+std::string read_text(const std::string &path)
 {
-   machine_catch_quit_requests();
-   for (int number : signals)
-      std::raise(number);
-   std::exit(machine_exit_code());
+   std::ifstream in(path, std::ios::binary);
+   std::stringstream text;
+   text << in.rdbuf();
+   return text.str();
 }
 
-TEST(QuitRequestDeathTest, EachSignalAsksForTheShutDownAndSetsTheExitCode)
+// ---------------------------------------------------------------- requests
+
+// A request as a case makes it: a signal's number is sent to the process,
+// the close button and the end of the X server are asked for. Signals sent
+// `together` are all waiting before the program takes the first; otherwise
+// each is taken before the next is sent.
+struct request_case {
+   const char *name;
+   std::vector<int> requests;
+   int code;
+   bool together = false;
+};
+
+// Waits until the watchdog has taken the signals sent so far.
+void wait_for_signals(int signals)
 {
-   EXPECT_EXIT(end_after_signals({SIGINT}), testing::ExitedWithCode(128 + SIGINT), "");
-   EXPECT_EXIT(end_after_signals({SIGTERM}), testing::ExitedWithCode(128 + SIGTERM), "");
-   EXPECT_EXIT(end_after_signals({SIGHUP}), testing::ExitedWithCode(128 + SIGHUP), "");
+   for (int waited = 0; quit_signals_received() < signals && waited < 2000; waited++)
+      usleep(1000);
 }
 
-TEST(QuitRequestDeathTest, ASecondSignalEndsAtOnce)
+// In the child: the program's handlers and a run under way, then the
+// requests; the process must still be there after them all, having counted
+// each signal.
+[[noreturn]] void make_requests(const std::vector<int> &requests, bool together = false)
 {
-   EXPECT_EXIT(end_after_signals({SIGTERM, SIGINT}), testing::KilledBySignal(SIGINT), "");
+   quit_hold_signals();
+   if (!together) {
+      quit_catch_requests();
+      quit_run_started(false);
+   }
+   int signals = 0;
+   for (int request : requests) {
+      if (request > 0) {
+         kill(getpid(), request);
+         signals++;
+         if (!together)
+            wait_for_signals(signals);
+      } else {
+         quit_request(request);
+      }
+   }
+   if (together) {
+      quit_catch_requests();
+      quit_run_started(false);
+      wait_for_signals(signals);
+   }
+   std::exit(quit_signals_received() == signals ? quit_exit_code() : 99);
 }
+
+class QuitRequestDeathTest : public testing::TestWithParam<request_case> {};
+
+TEST_P(QuitRequestDeathTest, NoSignalEndsTheProgramAndTheFirstRequestGivesTheExitCode)
+{
+   EXPECT_EXIT(make_requests(GetParam().requests, GetParam().together), testing::ExitedWithCode(GetParam().code),
+               "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Requests, QuitRequestDeathTest,
+   testing::Values(request_case{"sigint", {SIGINT}, 128 + SIGINT}, request_case{"sigterm", {SIGTERM}, 128 + SIGTERM},
+                   request_case{"sighup", {SIGHUP}, 128 + SIGHUP},
+                   // timeout's two, systemd's two at a logout, Ctrl+C twice.
+                   request_case{"sigterm_twice", {SIGTERM, SIGTERM}, 128 + SIGTERM},
+                   request_case{"sigterm_then_sighup", {SIGTERM, SIGHUP}, 128 + SIGTERM},
+                   request_case{"sigint_twice", {SIGINT, SIGINT}, 128 + SIGINT},
+                   request_case{"sighup_then_sigterm", {SIGHUP, SIGTERM}, 128 + SIGHUP},
+                   // Handed over lowest number first, whatever the order sent.
+                   request_case{"sigterm_and_sighup_together", {SIGTERM, SIGHUP}, 128 + SIGTERM, true},
+                   request_case{"sighup_and_sigterm_together", {SIGHUP, SIGTERM}, 128 + SIGTERM, true},
+                   request_case{"sigterm_and_sigint_together", {SIGTERM, SIGINT}, 128 + SIGTERM, true},
+                   request_case{"sigint_and_sighup_together", {SIGINT, SIGHUP}, 128 + SIGINT, true},
+                   request_case{"close_button", {QUIT_WINDOW}, QUIT_EXIT_OK},
+                   request_case{"close_button_then_signal", {QUIT_WINDOW, SIGTERM}, QUIT_EXIT_OK},
+                   // At a logout the two come in either order.
+                   request_case{"display_lost", {QUIT_DISPLAY_LOST}, QUIT_EXIT_START_FAILED},
+                   request_case{"display_lost_then_signal", {QUIT_DISPLAY_LOST, SIGTERM}, 128 + SIGTERM},
+                   request_case{"signal_then_display_lost", {SIGTERM, QUIT_DISPLAY_LOST}, 128 + SIGTERM}),
+   [](const testing::TestParamInfo<request_case> &info) { return std::string(info.param.name); });
 
 TEST(QuitRequestDeathTest, TheFrameLoopStopsBeforeThePoll)
 {
    // A request ends the loop before the input poll and the frame.
    EXPECT_EXIT(
       {
-         machine_request_quit(MACHINE_QUIT_WINDOW);
-         std::exit(machine_run_frame() == 1 ? machine_exit_code() : 99);
+         quit_request(QUIT_WINDOW);
+         std::exit(machine_run_frame() == 1 ? quit_exit_code() : 99);
       },
       testing::ExitedWithCode(0), "");
-}
-
-TEST(QuitRequestDeathTest, FirstRequestIsKept)
-{
-   EXPECT_EXIT(
-      {
-         machine_request_quit(MACHINE_QUIT_WINDOW);
-         machine_request_quit(SIGTERM);
-         std::exit(machine_quit_requested() == MACHINE_QUIT_WINDOW ? machine_exit_code() : 99);
-      },
-      testing::ExitedWithCode(0), "");
-}
-
-TEST(QuitRequestDeathTest, TheEndOfTheDisplayGivesWayToASignalInEitherOrder)
-{
-   // Alone it ends with 1; with SIGTERM, before or after it, with 143, and
-   // the signal does not end the program at once (it is keeping its files).
-   EXPECT_EXIT(
-      {
-         machine_request_quit(MACHINE_QUIT_DISPLAY_LOST);
-         std::exit(machine_exit_code());
-      },
-      testing::ExitedWithCode(1), "");
-   EXPECT_EXIT(
-      {
-         machine_catch_quit_requests();
-         machine_request_quit(MACHINE_QUIT_DISPLAY_LOST);
-         end_after_signals({SIGTERM});
-      },
-      testing::ExitedWithCode(128 + SIGTERM), "");
-   EXPECT_EXIT(
-      {
-         machine_catch_quit_requests();
-         std::raise(SIGTERM);
-         machine_request_quit(MACHINE_QUIT_DISPLAY_LOST);
-         std::exit(machine_exit_code());
-      },
-      testing::ExitedWithCode(128 + SIGTERM), "");
 }
 
 TEST(QuitRequestDeathTest, AFileNotSavedOutweighsTheSignal)
@@ -88,9 +131,112 @@ TEST(QuitRequestDeathTest, AFileNotSavedOutweighsTheSignal)
       {
          save_set_report_hook([](const char *) {});
          save_report_failure("battery RAM", "game.sav", 13);
-         end_after_signals({SIGTERM});
+         make_requests({SIGTERM});
       },
-      testing::ExitedWithCode(MACHINE_EXIT_SAVE_FAILED), "");
+      testing::ExitedWithCode(QUIT_EXIT_SAVE_FAILED), "");
+}
+
+// ---------------------------------------------------------------- the watchdog
+
+// What the main thread does after the request: held up while it holds the
+// machine (in a call that never returns), or while it rests.
+enum main_thread { HELD_UP_HOLDING, HELD_UP_RESTING };
+
+struct watchdog_case {
+   const char *name;
+   int request;
+   main_thread main;
+   int code;
+   const char *says;
+   bool written;
+   int earliest_ms; // the main thread's own chance to end the run
+};
+
+class QuitWatchdogDeathTest : public testing::TestWithParam<watchdog_case> {};
+
+// The settings stand for the files: the watchdog writes them in the main
+// thread's place only where it rests, and ends the program either way.
+TEST_P(QuitWatchdogDeathTest, TakesOverFromAMainThreadThatIsHeldUp)
+{
+   const watchdog_case &c = GetParam();
+   test_config_folder folder("[gui]\ntheme = 3\n");
+   ASSERT_TRUE(folder.ok);
+   const auto start = std::chrono::steady_clock::now();
+   EXPECT_EXIT(
+      {
+         config_open_file(folder.config.c_str());
+         quit_catch_requests();
+         quit_run_started(false);
+         set_config_int("gui", "theme", 5);
+         if (c.request > 0)
+            kill(getpid(), c.request);
+         else
+            quit_request(c.request);
+         if (c.main == HELD_UP_RESTING)
+            quit_let_go();
+         for (;;)
+            pause();
+      },
+      testing::ExitedWithCode(c.code), c.says);
+   const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+   EXPECT_GE(took, c.earliest_ms) << "the main thread was not given its time";
+   EXPECT_LT(took, 5000);
+   EXPECT_EQ(read_text(folder.config).find("theme = 5") != std::string::npos, c.written) << read_text(folder.config);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Cases, QuitWatchdogDeathTest,
+   testing::Values(watchdog_case{"held_up_holding_the_machine", SIGTERM, HELD_UP_HOLDING, QUIT_EXIT_SAVE_FAILED,
+                                 "files of this run were not written", false, QUIT_REACH_LIMIT_MS},
+                   watchdog_case{"held_up_resting", SIGTERM, HELD_UP_RESTING, 128 + SIGTERM,
+                                 "files were written while the program was held up", true, QUIT_REACH_LIMIT_MS},
+                   // Every call that draws hangs after it: no time to give.
+                   watchdog_case{"display_lost_while_resting", QUIT_DISPLAY_LOST, HELD_UP_RESTING,
+                                 QUIT_EXIT_START_FAILED, "connection to the X server was lost", true, 0}),
+   [](const testing::TestParamInfo<watchdog_case> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- the writes
+
+// The writes at the end keep the replay being recorded, every module's
+// settings (a new file holds [audio] before [papu]) and the battery RAM.
+TEST(QuitWritesDeathTest, KeepEveryFile)
+{
+   test_config_folder folder;
+   ASSERT_TRUE(folder.ok);
+   EXPECT_EXIT(
+      {
+         config_open_file(folder.config.c_str());
+         set_config_string("gui", "save_path", "./");
+         std::memset(&global_rom, 0, sizeof global_rom);
+         std::snprintf(global_rom.file_name, sizeof global_rom.file_name, "quit.nes");
+         global_rom.has_battery = 1;
+         rom_is_loaded = 1;
+         cpu_patch_count = 0;
+         save_read_sram();
+         std::memcpy(cpu_work_ram, "KEPT", 4);
+         if (!save_open_replay(0, "w", "run"))
+            std::exit(90);
+         machine_frame_skip_max = 7;
+         quit_run_started(false);
+         quit_write_files();
+         std::exit(save_failure_count());
+      },
+      testing::ExitedWithCode(0), "");
+   const std::string battery = read_text("quit.sav");
+   EXPECT_EQ(battery.size(), (size_t)SAVE_SRAM_SIZE);
+   EXPECT_EQ(battery.substr(0, 4), "KEPT");
+   EXPECT_FALSE(read_text("quit.qr0").empty()) << "the replay was not finished";
+   const std::string settings = read_text(folder.config);
+   EXPECT_NE(settings.find("[timing]\nframe_skip_min = 0\nframe_skip_max = 7\n"), std::string::npos) << settings;
+   const size_t audio = settings.find("[audio]"), papu = settings.find("[papu]");
+   ASSERT_NE(audio, std::string::npos) << settings;
+   ASSERT_NE(papu, std::string::npos) << settings;
+   EXPECT_LT(audio, papu) << settings;
+   for (const char *section : {"[gui]", "[video]", "[input]"})
+      EXPECT_NE(settings.find(section), std::string::npos) << section << " in\n" << settings;
+   std::remove("quit.sav");
+   std::remove("quit.qr0");
 }
 
 } // namespace

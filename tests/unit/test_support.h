@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/config.h"
+
 // Path of a public test cartridge, or "" when it is not on this machine.
 inline std::string test_shared_rom(const std::string &relative)
 {
@@ -85,6 +87,7 @@ public:
    ~test_config_folder()
    {
       flush_config_file();
+      config_open_file(nullptr);
       set_config_file("/dev/null");
       if (chdir(previous) == 0)
          std::system((std::string("rm -rf '") + folder + "'").c_str());
