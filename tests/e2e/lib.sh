@@ -59,12 +59,17 @@ chmod +x "$E2E_DIR/stub/xmessage"
 export PATH="$E2E_DIR/stub:$PATH"
 
 # Ends the test as failed, with what became of the program and the last lines
-# it wrote. A failure inside $(...) ends only that subshell: the mark keeps
-# later failures from reporting the same again.
+# it wrote. Inside $(...) the exit ends only that subshell, so the test's own
+# shell is told to end as well (a loop that asks again would otherwise go on
+# failing until ctest's time limit); the mark keeps the report from being
+# given twice.
+E2E_TOP_PID=$$
+trap 'exit 1' USR1
 e2e_fail() {
    echo "FAIL: $*" >&2
    [ -e "$E2E_DIR/reported" ] || e2e_dump
    : >"$E2E_DIR/reported"
+   [ "$BASH_SUBSHELL" -eq 0 ] || kill -USR1 "$E2E_TOP_PID" 2>/dev/null || true
    exit 1
 }
 e2e_pass() { echo "PASS: $*"; }
