@@ -1,6 +1,7 @@
 #include "core/save.h"
 
 #include <allegro.h>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -132,6 +133,37 @@ static bool save_temp_name(const char *name, char *buffer, size_t size)
    return true;
 }
 
+// The temporary files that exist while a write is under way and while a
+// replay is recorded, for save_remove_unfinished: a path is noted whole
+// before it counts, and stops counting before it changes.
+struct save_unfinished_file {
+   char path[SAVE_NAME_SIZE];
+   std::atomic<bool> noted{false};
+};
+static save_unfinished_file save_unfinished_write, save_unfinished_replay;
+
+static void save_note_unfinished(save_unfinished_file &file, const char *temp)
+{
+   file.noted.store(false);
+   std::snprintf(file.path, sizeof file.path, "%s", temp);
+   file.noted.store(true);
+}
+
+// The temporary file is gone or in its place.
+static void save_forget_unfinished(const char *temp)
+{
+   for (save_unfinished_file *file : {&save_unfinished_write, &save_unfinished_replay})
+      if (file->noted.load() && std::strcmp(file->path, temp) == 0)
+         file->noted.store(false);
+}
+
+void save_remove_unfinished(void)
+{
+   for (save_unfinished_file *file : {&save_unfinished_write, &save_unfinished_replay})
+      if (file->noted.load())
+         unlink(file->path);
+}
+
 // Puts a finished temporary file (error 0) in place of the old one, or
 // throws it away; returns the error that kept it from its place.
 static int save_commit(const char *temp, const char *name, int error)
@@ -140,6 +172,7 @@ static int save_commit(const char *temp, const char *name, int error)
       error = save_last_error();
    if (error != 0)
       std::remove(temp);
+   save_forget_unfinished(temp);
    return error;
 }
 
@@ -149,9 +182,13 @@ int save_replace_file(const char *path, const void *data, size_t size)
    if (!save_temp_name(path, temp, sizeof temp))
       return ENAMETOOLONG;
    errno = 0;
+   save_note_unfinished(save_unfinished_write, temp);
    FILE *file = std::fopen(temp, "wb");
-   if (!file)
-      return save_last_error();
+   if (!file) {
+      const int error = save_last_error();
+      save_forget_unfinished(temp);
+      return error;
+   }
    int error = 0;
    if (std::fwrite(data, 1, size, file) != size || std::fflush(file) != 0 || fsync(fileno(file)) != 0)
       error = save_last_error();
@@ -258,13 +295,18 @@ static bool save_write_packfile(const char *what, const char *name, const char *
       return false;
    }
    errno = 0;
+   save_note_unfinished(save_unfinished_write, temp);
    PACKFILE *file = pack_fopen(temp, F_WRITE);
    if (!file) {
       save_report_failure(what, name, save_last_error());
+      save_forget_unfinished(temp);
       return false;
    }
    int error = save_write_machine(file, title) ? 0 : save_last_error();
    if (keep_open && error == 0) {
+      // A replay goes on into it until it is closed.
+      save_note_unfinished(save_unfinished_replay, temp);
+      save_unfinished_write.noted.store(false);
       *keep_open = file;
       return true;
    }
@@ -393,6 +435,7 @@ static bool save_open_replay_for_recording(const char *name, const char *title)
       save_report_failure(SAVE_KIND_REPLAY, name, save_last_error());
       pack_fclose(file);
       std::remove(save_replay_temp);
+      save_forget_unfinished(save_replay_temp);
       save_replay_temp[0] = 0;
       return false;
    }
@@ -575,9 +618,11 @@ int save_write_patches(void)
 
    // Allegro's configuration writer says nothing when it cannot create the
    // file: it is created here first, so that the reason is known.
+   save_note_unfinished(save_unfinished_write, temp);
    FILE *probe = std::fopen(temp, "w");
    if (!probe) {
       save_report_failure(SAVE_KIND_PATCHES, name, save_last_error());
+      save_forget_unfinished(temp);
       return 0;
    }
    std::fclose(probe);

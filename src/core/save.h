@@ -31,6 +31,11 @@ void save_put_replay_data(uint8_t data);
 // anything fails. Returns 0, or the system's error number.
 int save_replace_file(const char *path, const void *data, size_t size);
 
+// Removes the temporary file of a write that is under way and the one a
+// replay is being recorded into, for a process that ends before they are
+// finished. Async-signal-safe: it only unlinks paths noted beforehand.
+void save_remove_unfinished(void);
+
 // Every file of the kinds above that cannot be written is reported with its
 // path and the system's reason, as one line of text handed to the report
 // hook (standard error until one is set), and counted.

@@ -465,9 +465,22 @@ static int gui_run_player(DIALOG *dialog)
    return -1;
 }
 
+int gui_alert(const char *line1, const char *line2, const char *line3, const char *button1, const char *button2,
+              int key1, int key2)
+{
+   const quit_resting resting;
+   return alert(line1, line2, line3, button1, button2, key1, key2);
+}
+
+int gui_file_select(const char *title, char *path, const char *extensions, int size, int width, int height)
+{
+   const quit_resting resting;
+   return file_select_ex(title, path, extensions, size, width, height);
+}
+
 void gui_version_alert(void)
 {
-   alert("Qelvane " QELVANE_VERSION_TEXT " (Linux)", "",
+   gui_alert("Qelvane " QELVANE_VERSION_TEXT " (Linux)", "",
          "Get the latest from https://qelvane.example.org.", "&OK", nullptr, 'o', 0);
 }
 
