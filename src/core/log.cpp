@@ -1,6 +1,7 @@
 #include "core/log.h"
 
 #include <allegro.h>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -22,6 +23,16 @@ void log_set_box_wait(const log_box_wait &wait) { log_box_waiting = wait; }
 
 // How often the wait for the box looks at the request to end the program.
 enum { LOG_BOX_POLL_MS = 10 };
+
+// The process of the box that is open, or 0.
+static std::atomic<pid_t> log_box_process{0};
+
+void log_end_box(void)
+{
+   const pid_t child = log_box_process.load();
+   if (child > 0)
+      kill(child, SIGTERM);
+}
 
 // Waits until the box's process ends, or ends it when the wait is cancelled.
 static void log_box_wait_for(pid_t child)
@@ -67,9 +78,11 @@ static bool log_box_in_window(const char *text)
    posix_spawnattr_destroy(&attributes);
    if (spawned != 0)
       return false;
+   log_box_process.store(child);
    if (log_box_waiting.let_go)
       log_box_waiting.let_go();
    log_box_wait_for(child);
+   log_box_process.store(0);
    if (log_box_waiting.take_back)
       log_box_waiting.take_back();
    return true;

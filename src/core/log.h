@@ -21,6 +21,9 @@ struct log_box_wait {
    void (*take_back)(void);
 };
 void log_set_box_wait(const log_box_wait &wait);
+// Closes the box that is open, for a process that ends while it waits.
+// Async-signal-safe.
+void log_end_box(void);
 
 // "WARNING\n\nRuntime assertion error\n\nat line %d of %s", then exit(-1).
 [[noreturn]] void log_assertion_failed(int line, const char *file);

@@ -168,6 +168,7 @@ static std::atomic_flag quit_ending = ATOMIC_FLAG_INIT;
       for (;;)
          pause();
    save_remove_unfinished();
+   log_end_box();
    if (line && write(STDERR_FILENO, line, std::strlen(line)) < 0) {
       // Nothing is left to tell it to.
    }

@@ -8,6 +8,7 @@
 
 #include "core/config.h"
 #include "core/log.h"
+#include "core/quit.h"
 #include "gui/gui.h"
 #include "sound/audio.h"
 #include "video/data.h"
@@ -403,8 +404,11 @@ static void video_reopen_done(void)
 // setting back into its variable, which video_exit writes into the
 // configuration, so video_init reads it back. When that fails too there is no
 // display left to draw on: the program ends the way a failed start does.
+// The machine rests meanwhile, as in the warning box before it: a mode
+// change touches nothing of it, and the setting is the one in use again.
 static void video_reopen_fallback(void)
 {
+   const quit_resting resting;
    video_exit();
    if (video_init() != 0) {
       set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
