@@ -704,3 +704,17 @@ e2e_wait_sound_stream() {
    done
    e2e_fail "the program's sound did not reach the sink"
 }
+
+# e2e_expect_run_kept BATTERY RUN WHAT: after a run of our battery cartridge
+# ended, its battery file holds the start count RUN and "SAVE", the settings
+# file holds every key of $E2E_DIR/every_key (the keys of a run that ended
+# normally), and no temporary file of a write is left in the test's folder.
+e2e_expect_run_kept() {
+   local missing left
+   e2e_battery_holds "$1" "$2" ||
+      e2e_fail "$3 ($(e2e_how_it_ended)): the battery file holds $(e2e_battery_shows "$1"), not start $2 and SAVE"
+   missing=$(comm -13 <(e2e_settings_keys "$E2E_DIR/qelvanew.cfg") "$E2E_DIR/every_key" | head -n 5)
+   [ -z "$missing" ] || e2e_fail "$3 ($(e2e_how_it_ended)): the settings file lacks $(echo $missing)"
+   left=$(find "$E2E_DIR" -name '*.tmp' | head -n 3)
+   [ -z "$left" ] || e2e_fail "$3 ($(e2e_how_it_ended)): temporary files are left: $(echo $left)"
+}

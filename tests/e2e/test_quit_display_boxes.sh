@@ -80,14 +80,9 @@ open_warning() {
 
 # The files of round RUN and the ending: expect_kept RUN CODE WHAT LINE.
 expect_kept() {
-   local run=$1 code=$2 what=$3 line=$4 missing left
+   local run=$1 code=$2 what=$3 line=$4
    e2e_ended_with "$code" "$what"
-   e2e_battery_holds "$saves/battery.sav" "$run" ||
-      e2e_fail "$what ($(e2e_how_it_ended)): the battery file holds $(e2e_battery_shows "$saves/battery.sav")"
-   missing=$(comm -13 <(e2e_settings_keys "$E2E_DIR/qelvanew.cfg") "$E2E_DIR/every_key" | head -n 5)
-   [ -z "$missing" ] || e2e_fail "$what ($(e2e_how_it_ended)): the settings file lacks $(echo $missing)"
-   left=$(find "$E2E_DIR" -name '*.tmp' | head -n 3)
-   [ -z "$left" ] || e2e_fail "$what ($(e2e_how_it_ended)): temporary files are left: $left"
+   e2e_expect_run_kept "$saves/battery.sav" "$run" "$what"
    [ "$(grep -c -F "$line" "$E2E_DIR/stderr")" = 1 ] ||
       e2e_fail "$what ($(e2e_how_it_ended)): the console does not say once: $line"
    e2e_expect_not_in stderr "held up"
