@@ -113,8 +113,9 @@ while read -r box signal code; do
    "open_$box"
    what="the X server's end with the $box open"
    [ "$signal" = none ] || what="$what and SIG$signal"
-   [ "$signal" = none ] || kill -s "$signal" "$E2E_PID"
+   # At a logout the server's end and the signal come together.
    kill -TERM "$E2E_XVFB_PID"
+   [ "$signal" = none ] || kill -s "$signal" "$E2E_PID"
    e2e_wait_gone "$END_MS" "$what"
    wait "$E2E_XVFB_PID" 2>/dev/null || true
    E2E_XVFB_PID=""
