@@ -178,18 +178,26 @@ static std::atomic_flag quit_ending = ATOMIC_FLAG_INIT;
 // ---------------------------------------------------------------- calls that can hang
 
 // How deep the main thread is in calls into the sound output, and when the
-// outermost one began.
+// outermost one began. The calls of other threads (Allegro's, when the
+// display switches) are not the main thread's to wait for.
+static thread_local bool quit_on_main = false;
 static std::atomic<int> quit_sound_depth{0};
 static std::atomic<long long> quit_sound_since{0};
 
 void quit_enter_sound_call(void)
 {
+   if (!quit_on_main)
+      return;
    if (quit_sound_depth.load() == 0)
       quit_sound_since.store(quit_now_ms());
    quit_sound_depth.fetch_add(1);
 }
 
-void quit_leave_sound_call(void) { quit_sound_depth.fetch_sub(1); }
+void quit_leave_sound_call(void)
+{
+   if (quit_on_main)
+      quit_sound_depth.fetch_sub(1);
+}
 
 // Whether the main thread has been inside a sound call for `limit` ms since
 // `from` (or since the call began, when that came later).
@@ -558,6 +566,7 @@ void quit_catch_requests(void)
 
    quit_machine.lock();
    quit_guarding = true;
+   quit_on_main = true;
    quit_main_thread_id = gettid();
    std::thread(quit_watch).detach();
 }
