@@ -403,8 +403,9 @@ static bool quit_armed(void)
 static const char QUIT_NOT_WRITTEN_LINE[] = "The files of this run were not written: the program was held up in a "
                                             "call that did not return, and it ends without them.\n";
 
-// The files, by the watchdog in the main thread's place, which holds the
-// machine at rest; false when the main thread began them meanwhile.
+// The files, by the watchdog in the main thread's place while it holds the
+// machine at rest, and the end; false (and nothing done) when the main
+// thread began them meanwhile.
 static bool quit_write_in_place(void)
 {
    int running = QUIT_RUNNING;

@@ -7,6 +7,8 @@
 #   in its rename: the save finishes, then the shut-down writes.
 # - The program on SCHED_IDLE, sharing its one processor with three busy
 #   loops, then SIGTERM or the close button.
+# Only a write that the end cuts short is given up, and its temporary file
+# goes with it.
 # Each waited longer than the old deadlines (1.5 s), after which the files
 # were given up as "held up in a call that did not return". Each round checks
 # the battery file (the run's start count and "SAVE"), every key of the
@@ -117,6 +119,27 @@ kill -TERM "$PROGRAM"
 expect_end 143 "$what"
 [ -s "$saves/battery.qv0" ] || e2e_fail "$what: the state was not saved"
 e2e_pass "$what: the state and the files are kept, gone in $E2E_TOOK ms"
+
+# A write that the end cuts short: SIGTERM while the start-up's repair of
+# the settings file (its "key=value" lines become "key = value") waits in
+# its fsync. The start-up does not get through, and the program ends after
+# a second, leaving the file as it was and no temporary file.
+what="SIGTERM while the start-up's repair of the settings waits in its fsync"
+printf '[sound]\nalsa_device=null\n\n[gui]\nfirst_run=0\n' >"$E2E_DIR/qelvanew.cfg"
+cp "$E2E_DIR/qelvanew.cfg" "$E2E_DIR/settings.before"
+launch_slow fsync
+for _ in $(seq 100); do
+   [ -e "$E2E_DIR/qelvanew.cfg.tmp" ] && break
+   sleep 0.05
+done
+[ -e "$E2E_DIR/qelvanew.cfg.tmp" ] || e2e_fail "$what: the repair did not begin"
+kill -TERM "$PROGRAM"
+e2e_wait_gone "$END_MS" "$what"
+e2e_ended_with 143 "$what"
+e2e_expect_in stderr "The start-up did not get through"
+cmp -s "$E2E_DIR/qelvanew.cfg" "$E2E_DIR/settings.before" || e2e_fail "$what: the settings file changed"
+[ ! -e "$E2E_DIR/qelvanew.cfg.tmp" ] || e2e_fail "$what ($(e2e_how_it_ended)): the temporary file is left"
+e2e_pass "$what: gone in $E2E_TOOK ms, the settings as they were and no temporary file"
 
 # ---------------------------------------------------------------- a starved program
 
