@@ -461,6 +461,8 @@ static int gui_run_player(DIALOG *dialog)
    }
    if (!quit_requested())
       return shutdown_dialog(player);
+   // On the way out nothing runs: closing the dialog only draws.
+   const quit_resting resting;
    gui_shut_down_quietly(player);
    return -1;
 }
@@ -497,6 +499,14 @@ static void gui_show_pending_notices(void)
    gui_pending_notices.clear();
 }
 
+// The whole screen drawn as the menu interface opens or closes, where
+// nothing of the machine is under way.
+static void gui_redraw_resting(void)
+{
+   const quit_resting resting;
+   gui_redraw();
+}
+
 int gui_show(int first_run)
 {
    if (!gui_main_dialog)
@@ -507,7 +517,7 @@ int gui_show(int first_run)
    gui_exit_requested = 0;
 
    gui_update_menus();
-   gui_redraw();
+   gui_redraw_resting();
    if (first_run)
       gui_version_alert();
    gui_show_pending_notices();
@@ -515,7 +525,7 @@ int gui_show(int first_run)
    gui_run_player(gui_main_dialog);
 
    gui_active = 0;
-   gui_redraw();
+   gui_redraw_resting();
    audio_resume();
    return gui_exit_requested;
 }
@@ -596,8 +606,11 @@ int gui_run_dialog(DIALOG *dialog)
    int index;
    for (;;) {
       index = gui_run_player(dialog);
-      if (background)
+      if (background) {
+         // What lay under the dialog, before its command goes on.
+         const quit_resting resting;
          gui_copy_screen(background, target);
+      }
       if (!gui_drag_pending || quit_requested())
          break;
       gui_drag_pending = 0;
