@@ -33,7 +33,7 @@ if command -v strace >/dev/null; then
    in_place=$(grep -E "\"$config\", [^)]*O_(WRONLY|RDWR|CREAT|TRUNC)|(creat|truncate)\(\"$config\"" "$E2E_DIR/trace" || true)
    [ -z "$in_place" ] ||
       e2e_fail "the settings file was opened for writing under its own name ($(e2e_how_it_ended)): $in_place"
-   renames=$(grep -cE "rename[a-z0-9]*\(.*\"$config\.tmp\", .*\"$config\"\) = 0" "$E2E_DIR/trace" || true)
+   renames=$(grep -cE "rename[a-z0-9]*\(.*\"$config\.[A-Za-z0-9]{6}\.tmp\", .*\"$config\"\) = 0" "$E2E_DIR/trace" || true)
    [ "$renames" = 3 ] || e2e_fail "the settings file was put in place $renames times, not 3 (the repair, the" \
       "folder, the end; $(e2e_how_it_ended))"
    e2e_holds qelvanew.cfg "open_path = " || e2e_fail "the selector's folder was not stored ($(e2e_how_it_ended))"
