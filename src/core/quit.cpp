@@ -276,8 +276,7 @@ static void quit_write_settings(void)
    machine_save_settings();
    audio_save_settings();
    papu_save_settings();
-   if (quit_menu_started.load())
-      gui_save_settings();
+   gui_save_settings();
    video_save_settings();
    input_save_settings();
    config_write_file();

@@ -223,6 +223,16 @@ static DIALOG *gui_copy_dialog(const DIALOG *dialog_template)
 
 // ---------------------------------------------------------------- start-up and shut-down
 
+// Whether gui_init has run: the recent entries and the menu's settings are
+// then the ones it holds.
+static bool gui_started = false;
+
+static void gui_load_settings(void)
+{
+   gui_theme_index = config_get_choice("gui", "theme", GUI_THEME_DEFAULT, 0, GUI_THEME_COUNT - 1);
+   gui_lock_recent = config_get_flag("gui", "lock_recent", 0);
+}
+
 int gui_init(void)
 {
    gui_menu_draw_menu = gui_draw_menu;
@@ -242,9 +252,9 @@ int gui_init(void)
    menu_set_flag_by_proc(gui_menu_bar, gui_audio_subsystem_openal, GUI_MENU_FLAG_ENABLED, 0);
    menu_set_flag_by_child(gui_menu_bar, gui_netplay_menu, GUI_MENU_FLAG_ENABLED, 0);
 
-   gui_theme_index = config_get_choice("gui", "theme", GUI_THEME_DEFAULT, 0, GUI_THEME_COUNT - 1);
-   gui_lock_recent = config_get_flag("gui", "lock_recent", 0);
+   gui_load_settings();
    gui_load_recent();
+   gui_started = true;
 
    gui_active = 1;
    gui_select_theme(gui_theme_index);
@@ -263,14 +273,19 @@ static void gui_keep_setting(const char *section, const char *key, const char *f
    set_config_string(section, key, value);
 }
 
+// The menu's keys are written whether it started or not; one that never
+// started (disable_gui) writes them as the file holds them, checked as its
+// start would take them, and leaves the recent entries as they are.
 void gui_save_settings(void)
 {
    gui_keep_setting("gui", "save_path", "./");
    gui_keep_setting("netplay", "host", "");
 
+   if (!gui_started)
+      gui_load_settings();
    set_config_int("gui", "theme", gui_theme_index);
    set_config_int("gui", "lock_recent", gui_lock_recent);
-   for (int n = 0; n < GUI_RECENT_COUNT; n++) {
+   for (int n = 0; gui_started && n < GUI_RECENT_COUNT; n++) {
       char key[16];
       gui_recent_key(key, sizeof key, n);
       set_config_string("gui", key, gui_recent_paths[n]);
@@ -280,6 +295,7 @@ void gui_save_settings(void)
 void gui_exit(void)
 {
    gui_save_settings();
+   gui_started = false;
    gui_destroy_menus();
    for (const gui_dialog_entry &entry : gui_dialogs) {
       if (!entry.dialog_template)

@@ -458,15 +458,18 @@ void video_set_color_depth(int depth)
 
 void video_set_driver(int driver)
 {
-   const int old_driver = gfx_driver ? gfx_driver->id : 0;
-   if (driver == old_driver)
+   const int in_use = gfx_driver ? gfx_driver->id : 0;
+   if (driver == in_use)
       return;
+   const int setting = video_driver;
    video_driver = driver;
    if (video_reopen() != 0) {
-      // The id of the driver that ran before, not the failing one (which
-      // the configuration holds by now) nor 0.
-      video_driver = old_driver;
+      // The driver that ran before comes back by its id (an automatic
+      // choice could take another), and the setting is again what it was.
+      video_driver = in_use;
       video_reopen_fallback();
+      video_driver = setting;
+      video_save_settings();
    }
    video_reopen_done();
 }

@@ -220,12 +220,14 @@ e2e_set_rom() {
 # still being set up then (the program starting while one of the test's
 # xdotool calls ends) is cut off: the program stops with "no system driver".
 # -noreset keeps the server as it is between the program runs of a test.
+# e2e_start_x [SCREEN [ARGUMENT...]]: the first screen's size and depth, and
+# further arguments for Xvfb (more screens: ":N.1" names the second).
 e2e_start_x() {
    local fifo="$E2E_DIR/display"
    # The server's redirection empties the file only once it starts: a second
    # server of a test would else be taken to have the number of the first.
    rm -f "$fifo"
-   Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp -noreset 3>"$fifo" >"$E2E_DIR/xvfb.log" 2>&1 &
+   Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" "${@:2}" -nolisten tcp -noreset 3>"$fifo" >"$E2E_DIR/xvfb.log" 2>&1 &
    E2E_XVFB_PID=$!
    for _ in $(seq 100); do
       [ -s "$fifo" ] && break

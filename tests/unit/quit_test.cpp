@@ -305,4 +305,27 @@ TEST(QuitWritesDeathTest, KeepEveryFile)
    std::remove("quit.qr0");
 }
 
+// A run without the menu interface ([gui] disable_gui = 1) writes the menu's
+// keys all the same: as the file holds them, checked as the menu's start
+// would take them, with the recent entries left as they are.
+TEST(QuitWritesDeathTest, TheMenusKeysWithoutTheMenu)
+{
+   test_config_folder folder("[gui]\ndisable_gui = 1\ntheme = 3\nlock_recent = 7\nrecent0 = /roms/a.nes\n");
+   ASSERT_TRUE(folder.ok);
+   EXPECT_EXIT(
+      {
+         config_open_file(folder.config.c_str());
+         rom_is_loaded = 0;
+         machine_load_settings();
+         quit_run_started(false);
+         quit_write_files();
+         std::exit(save_failure_count());
+      },
+      testing::ExitedWithCode(0), "");
+   const std::string settings = read_text(folder.config);
+   for (const char *line : {"\ndisable_gui = 1\n", "\ntheme = 3\n", "\nlock_recent = 0\n", "\nsave_path = ./\n",
+                            "\nrecent0 = /roms/a.nes\n"})
+      EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
+}
+
 } // namespace
