@@ -124,13 +124,37 @@ void video_load_settings(void)
                                            VIDEO_EDGE_CLIP_HORIZONTAL | VIDEO_EDGE_CLIP_VERTICAL);
 }
 
+// The settings of a display mode.
+struct video_mode_settings {
+   int driver, width, height, depth;
+   unsigned char fullscreen;
+};
+
+static video_mode_settings video_mode_in_settings(void)
+{
+   return {video_driver, video_screen_width, video_screen_height, video_color_depth, video_force_fullscreen};
+}
+
+// While a mode change is tried (from its start to video_reopen_done), the
+// mode written is the one the change started from: a run that ends in the
+// middle of it, its warning box open, keeps a mode the display can show.
+static bool video_mode_trying = false;
+static video_mode_settings video_mode_before;
+
+static void video_try_mode(void)
+{
+   video_mode_before = video_mode_in_settings();
+   video_mode_trying = true;
+}
+
 void video_save_settings(void)
 {
-   set_config_id("video", "driver", video_driver);
-   set_config_int("video", "screen_width", video_screen_width);
-   set_config_int("video", "screen_height", video_screen_height);
-   set_config_int("video", "color_depth", video_color_depth);
-   set_config_int("video", "force_fullscreen", video_force_fullscreen);
+   const video_mode_settings mode = video_mode_trying ? video_mode_before : video_mode_in_settings();
+   set_config_id("video", "driver", mode.driver);
+   set_config_int("video", "screen_width", mode.width);
+   set_config_int("video", "screen_height", mode.height);
+   set_config_int("video", "color_depth", mode.depth);
+   set_config_int("video", "force_fullscreen", mode.fullscreen);
    set_config_int("video", "blitter", video_blitter_id);
    set_config_int("video", "filter_list", video_filter_list);
    set_config_int("video", "stretch_width", video_stretch_width);
@@ -394,6 +418,8 @@ static int video_reopen(void)
 
 static void video_reopen_done(void)
 {
+   video_mode_trying = false;
+   video_save_settings();
    video_keep_palette = 0;
    video_keep_buffer = 0;
    if (gui_active)
@@ -419,6 +445,9 @@ static void video_reopen_fallback(void)
 
 int video_reinit(void)
 {
+   // The caller has set the full-screen setting to try.
+   video_try_mode();
+   video_mode_before.fullscreen = video_fullscreen_in_use;
    int code = video_reopen();
    if (code != 0) {
       video_force_fullscreen = video_fullscreen_in_use;
@@ -432,6 +461,7 @@ void video_set_resolution(int width, int height)
 {
    if (gfx_driver ? (SCREEN_W == width && SCREEN_H == height) : (width == 0 && height == 0))
       return;
+   video_try_mode();
    const int old_width = video_screen_width, old_height = video_screen_height;
    video_screen_width = width;
    video_screen_height = height;
@@ -447,6 +477,7 @@ void video_set_color_depth(int depth)
 {
    if (video_color_depth == depth)
       return;
+   video_try_mode();
    const int old_depth = video_color_depth;
    video_color_depth = depth;
    if (video_reopen() != 0) {
@@ -461,6 +492,7 @@ void video_set_driver(int driver)
    const int in_use = gfx_driver ? gfx_driver->id : 0;
    if (driver == in_use)
       return;
+   video_try_mode();
    const int setting = video_driver;
    video_driver = driver;
    if (video_reopen() != 0) {
@@ -469,7 +501,6 @@ void video_set_driver(int driver)
       video_driver = in_use;
       video_reopen_fallback();
       video_driver = setting;
-      video_save_settings();
    }
    video_reopen_done();
 }

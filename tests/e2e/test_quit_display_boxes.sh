@@ -8,7 +8,9 @@
 # windowclose` (as a crashed window manager or a tool does), in a game or in
 # the menu: the X server refuses every drawing after it, which counts as the
 # display's end. Each round checks the battery file (the run's start count
-# and "SAVE"), every key of the settings, the exit code (1 for the display's
+# and "SAVE"), every key of the settings (and, with the warning box of a
+# failed driver change open, that the driver stored is still the automatic
+# one), the exit code (1 for the display's
 # end, 129 with SIGHUP), that the line of the display's end came once, and
 # that no temporary file and no box is left.
 source "$QELVANE_E2E_LIB"
@@ -120,6 +122,9 @@ while read -r box signal code; do
    wait "$E2E_XVFB_PID" 2>/dev/null || true
    E2E_XVFB_PID=""
    expect_kept "$run" "$code" "$what" "$CONNECTION_LOST"
+   # The mode the failed change started from is the one kept.
+   [ "$box" != warning ] || grep -qxF "driver = 0" "$E2E_DIR/qelvanew.cfg" ||
+      e2e_fail "$what: the settings keep the driver that failed: $(grep -F "driver = " "$E2E_DIR/qelvanew.cfg")"
    e2e_pass "$what: the files are kept, gone in $E2E_TOOK ms with exit code $code"
 done <<TABLE
 question none 1
