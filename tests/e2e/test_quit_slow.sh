@@ -42,6 +42,17 @@ e2e_exit_with_cartridge
 e2e_settings_keys "$E2E_DIR/qelvanew.cfg" >"$E2E_DIR/every_key"
 run=1
 
+# The temporary files of a write of NAME in FOLDER: temps FOLDER NAME.
+temps() { find "$1" -maxdepth 1 -name "$2.*.tmp"; }
+# Waits up to 5 s for a write of NAME to begin: wait_temp FOLDER NAME.
+wait_temp() {
+   for _ in $(seq 100); do
+      [ -n "$(temps "$1" "$2")" ] && return 0
+      sleep 0.05
+   done
+   return 1
+}
+
 # The program of the game under strace, delaying each call of SYSCALLS:
 # launch_slow SYSCALLS. E2E_PID is strace's (which ends with the program's
 # status), PROGRAM the program's own.
@@ -110,11 +121,7 @@ e2e_window >/dev/null
 e2e_point 600 400
 e2e_wait_battery_game
 e2e_key F5
-for _ in $(seq 100); do
-   [ -e "$saves/battery.qv0.tmp" ] && break
-   sleep 0.05
-done
-[ -e "$saves/battery.qv0.tmp" ] || e2e_fail "$what: the state save did not begin"
+wait_temp "$saves" battery.qv0 || e2e_fail "$what: the state save did not begin"
 kill -TERM "$PROGRAM"
 expect_end 143 "$what"
 [ -s "$saves/battery.qv0" ] || e2e_fail "$what: the state was not saved"
@@ -128,17 +135,13 @@ what="SIGTERM while the start-up's repair of the settings waits in its fsync"
 printf '[sound]\nalsa_device=null\n\n[gui]\nfirst_run=0\n' >"$E2E_DIR/qelvanew.cfg"
 cp "$E2E_DIR/qelvanew.cfg" "$E2E_DIR/settings.before"
 launch_slow fsync
-for _ in $(seq 100); do
-   [ -e "$E2E_DIR/qelvanew.cfg.tmp" ] && break
-   sleep 0.05
-done
-[ -e "$E2E_DIR/qelvanew.cfg.tmp" ] || e2e_fail "$what: the repair did not begin"
+wait_temp "$E2E_DIR" qelvanew.cfg || e2e_fail "$what: the repair did not begin"
 kill -TERM "$PROGRAM"
 e2e_wait_gone "$END_MS" "$what"
 e2e_ended_with 143 "$what"
 e2e_expect_in stderr "The start-up did not get through"
 cmp -s "$E2E_DIR/qelvanew.cfg" "$E2E_DIR/settings.before" || e2e_fail "$what: the settings file changed"
-[ ! -e "$E2E_DIR/qelvanew.cfg.tmp" ] || e2e_fail "$what ($(e2e_how_it_ended)): the temporary file is left"
+[ -z "$(temps "$E2E_DIR" qelvanew.cfg)" ] || e2e_fail "$what ($(e2e_how_it_ended)): the temporary file is left"
 e2e_pass "$what: gone in $E2E_TOOK ms, the settings as they were and no temporary file"
 
 # ---------------------------------------------------------------- a starved program
