@@ -263,6 +263,24 @@ void quit_take_back(void)
       quit_end_on_main();
 }
 
+int quit_begin_work(void)
+{
+   if (!quit_guarding || quit_rest_depth == 0)
+      return 0;
+   const int rested = quit_rest_depth;
+   quit_rest_depth = 1;
+   quit_take_back();
+   return rested;
+}
+
+void quit_end_work(int rested)
+{
+   if (rested == 0)
+      return;
+   quit_let_go();
+   quit_rest_depth = rested;
+}
+
 // ---------------------------------------------------------------- the writes and the stops
 
 struct quit_step {

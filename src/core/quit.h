@@ -98,6 +98,23 @@ struct quit_resting {
    quit_resting &operator=(const quit_resting &) = delete;
 };
 
+// A change of the machine that a resting loop runs (a menu item, a dialog's
+// button): the main thread holds the machine again for its time, however
+// deeply it rested, and rests as before after it. Taking it back after the
+// end of the X server writes the files and ends the program there, before
+// the change begins. Changes nest; outside a rest they do nothing.
+int quit_begin_work(void);
+void quit_end_work(int rested);
+struct quit_working {
+   quit_working() : rested(quit_begin_work()) {}
+   ~quit_working() { quit_end_work(rested); }
+   quit_working(const quit_working &) = delete;
+   quit_working &operator=(const quit_working &) = delete;
+
+ private:
+   const int rested;
+};
+
 // A call of the main thread into the sound output, which never returns once
 // the sound server stops answering: only such a call is left behind at the
 // deadlines. Calls nest.

@@ -451,10 +451,13 @@ static void gui_shut_down_quietly(DIALOG_PLAYER *player)
 // player runs again for as long as keys wait, so that typed text shows at
 // once, all of it in the field it was typed into before a click can move
 // the focus. A held mouse button, which the player deals with before any
-// key, leaves the keys for the next pass.
+// key, leaves the keys for the next pass. The pass rests, its drawing too:
+// the menu items and the objects' commands that it runs hold the machine for
+// their own time (quit_working).
 bool gui_dialog_pass(DIALOG_PLAYER *player)
 {
    const gui_dialog_host &host = gui_dialog_host_in_use();
+   const quit_resting resting;
    do {
       if (!host.update_dialog(player))
          return false;

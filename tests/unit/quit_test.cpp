@@ -142,8 +142,9 @@ TEST(QuitRequestDeathTest, AFileNotSavedOutweighsTheSignal)
 // goes on) inside a sound call, holding the machine or resting; slow (it
 // goes on and writes the files itself after SLOW_MS), asleep in a call that
 // is not a sound call or resting; after the end of the X server, resting,
-// asleep holding the machine (a call that draws waits for good), or busy
-// holding it for SLOW_MS before it rests.
+// asleep holding the machine (a call that draws waits for good), busy
+// holding it for SLOW_MS before it rests, or asleep in a command that a
+// resting loop runs (a menu item), which the end of the X server meets.
 enum main_thread {
    HELD_UP_IN_SOUND_HOLDING,
    HELD_UP_IN_SOUND_RESTING,
@@ -151,7 +152,8 @@ enum main_thread {
    SLOW_RESTING,
    RESTING,
    ASLEEP_HOLDING,
-   BUSY_HOLDING
+   BUSY_HOLDING,
+   ASLEEP_IN_A_COMMAND_OF_A_REST
 };
 enum { SLOW_MS = 2500 };
 
@@ -210,6 +212,12 @@ class QuitWatchdogDeathTest : public testing::TestWithParam<watchdog_case> {};
       quit_let_go();
       wait_for_good();
    }
+   case ASLEEP_IN_A_COMMAND_OF_A_REST: {
+      quit_let_go();
+      const quit_working command;
+      quit_request(QUIT_DISPLAY_LOST);
+      wait_for_good();
+   }
    }
    wait_for_good();
 }
@@ -259,7 +267,11 @@ INSTANTIATE_TEST_SUITE_P(
                    watchdog_case{"display_lost_asleep_holding_the_machine", QUIT_DISPLAY_LOST, ASLEEP_HOLDING,
                                  QUIT_EXIT_SAVE_FAILED, "files of this run were not written", false, QUIT_REST_WAIT_MS},
                    watchdog_case{"display_lost_busy_holding_the_machine", QUIT_DISPLAY_LOST, BUSY_HOLDING,
-                                 QUIT_EXIT_START_FAILED, "connection to the X server was lost", true, SLOW_MS}),
+                                 QUIT_EXIT_START_FAILED, "connection to the X server was lost", true, SLOW_MS},
+                   // A command holds the machine though its loop rests.
+                   watchdog_case{"display_lost_in_a_command_of_a_resting_loop", QUIT_NONE,
+                                 ASLEEP_IN_A_COMMAND_OF_A_REST, QUIT_EXIT_SAVE_FAILED,
+                                 "files of this run were not written", false, QUIT_REST_WAIT_MS}),
    [](const testing::TestParamInfo<watchdog_case> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- the writes
