@@ -144,7 +144,26 @@ void save_remove_unfinished(void)
 
 static const char SAVE_TEMP_LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 static const char SAVE_TEMP_SUFFIX[] = ".XXXXXX.tmp";
-enum { SAVE_TEMP_RANDOM = 6, SAVE_TEMP_ATTEMPTS = 100 };
+// The longest name a file system takes in a folder.
+enum { SAVE_TEMP_RANDOM = 6, SAVE_TEMP_ATTEMPTS = 100, SAVE_LONGEST_NAME = 255 };
+
+// How much of `path` its temporary file's name keeps: all of it, but for a
+// file name so long that the suffix would not fit beside it, which is cut
+// short at the start of a character. So every file that can be made can be
+// written.
+static size_t save_temp_stem(const char *path)
+{
+   const char *slash = std::strrchr(path, '/');
+   const size_t folder = slash ? (size_t)(slash + 1 - path) : 0;
+   const size_t room = SAVE_LONGEST_NAME - (sizeof SAVE_TEMP_SUFFIX - 1);
+   size_t keep = std::strlen(path);
+   if (keep - folder <= room)
+      return keep;
+   keep = folder + room;
+   while (keep > folder && ((unsigned char)path[keep] & 0xC0) == 0x80)
+      keep--;
+   return keep;
+}
 
 // "PATH.XXXXXX.tmp", the X's letters and digits that differ from one call
 // to the next and from one process to another.
@@ -164,7 +183,7 @@ static void save_temp_name(const char *path, char *buffer, size_t size)
       random[i] = SAVE_TEMP_LETTERS[(z ^ (z >> 31)) % (sizeof SAVE_TEMP_LETTERS - 1)];
    }
    random[SAVE_TEMP_RANDOM] = 0;
-   std::snprintf(buffer, size, "%s.%s.tmp", path, random);
+   std::snprintf(buffer, size, "%.*s.%s.tmp", (int)save_temp_stem(path), path, random);
 }
 
 // Closes the temporary file and removes it.

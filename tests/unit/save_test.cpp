@@ -731,6 +731,23 @@ bool own_disk_possible(const fs::path &folder)
    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A file whose name is as long as the file system takes is written all the
+// same: its temporary file's name is cut short, at a character's start.
+TEST_P(SaveKinds, AFileOfTheLongestNameIsWritten)
+{
+   const std::string extension = GetParam().extension;
+   std::string stem = "a";
+   while (stem.size() + 1 + extension.size() < 255)
+      stem += "\u00e9";
+   ASSERT_EQ(stem.size() + 1 + extension.size(), 255u);
+   std::snprintf(global_rom.file_name, sizeof global_rom.file_name, "/roms/%s.nes", stem.c_str());
+   const fs::path longest = folder / (stem + "." + extension);
+   ASSERT_TRUE(GetParam().write(longest));
+   EXPECT_FALSE(read_file(longest).empty());
+   for (const auto &entry : fs::directory_iterator(folder))
+      EXPECT_NE(entry.path().extension(), ".tmp") << "left: " << entry.path();
+}
+
 using SaveKindsDeathTest = SaveKinds;
 
 // A full disk gives the system's reason for every kind of file (Allegro's
