@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <sched.h>
 #include <string>
@@ -666,6 +667,23 @@ static bool machine_beside_executable(const char *name, char *buffer, size_t siz
    return needed >= 0 && (size_t)needed < size;
 }
 
+// A standard input, output or error that the program was started without
+// (`qelvane game.nes >&-`) is opened on /dev/null: the next file the program
+// opens, or its connection to the X server, would otherwise take its number,
+// and what the program and its libraries write to the console would go
+// there.
+static void machine_open_standard_streams(void)
+{
+   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++) {
+      if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+         continue;
+      // The lowest free number: this one, as the ones below it are open.
+      const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+      if (opened >= 0 && opened != fd)
+         close(opened);
+   }
+}
+
 static void machine_notice_no_sound(int code, int driver)
 {
    const char *reason = code == AUDIO_ERROR_STREAM ? "the sound device refused the audio stream"
@@ -691,6 +709,7 @@ static int machine_panic_free_rom(const char *message)
 
 int machine_main(int argc, char *argv[])
 {
+   machine_open_standard_streams();
    // Before Allegro starts its threads, which are to leave the signals alone.
    quit_hold_signals();
    machine_print_banner();

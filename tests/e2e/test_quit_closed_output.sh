@@ -1,6 +1,9 @@
 # A standard output or error whose reader has gone (`qelvane game.nes | head
 # -1`, a pager quit early) does not end the program: each write there fails,
 # and the program runs on until it is asked to end, then writes its files.
+# One that is closed (`qelvane game.nes >&-`) is the same: what the program
+# writes there never reaches the connection to the X server or a file that
+# it opens in its place (which kept the window from ever coming up).
 # The standard error gets ALSA's lines at the start, the standard output the
 # program's lines at the end of the run. Each round checks the battery file
 # (the run's start count and "SAVE"), every key of the settings, the exit
@@ -26,17 +29,18 @@ e2e_expect_rc 0
 e2e_settings_keys "$E2E_DIR/qelvanew.cfg" >"$E2E_DIR/every_key"
 
 run=1
-for output in stdout stderr; do
+while read -r output state; do
    run=$((run + 1))
-   what="SIGTERM with the $output in a pipe whose reader has gone"
+   what="SIGTERM with the $output $state"
    config
    e2e_check_x
-   # The reader of the pipe ends at once.
-   if [ "$output" = stdout ]; then
-      (cd "$E2E_DIR" && exec ./qelvane battery.nes > >(true) 2>stderr) &
-   else
-      (cd "$E2E_DIR" && exec ./qelvane battery.nes >stdout 2> >(true)) &
-   fi
+   # The reader of a pipe ends at once.
+   case "$output $state" in
+      "stdout in a pipe whose reader has gone") (cd "$E2E_DIR" && exec ./qelvane battery.nes > >(true) 2>stderr) & ;;
+      "stderr in a pipe whose reader has gone") (cd "$E2E_DIR" && exec ./qelvane battery.nes >stdout 2> >(true)) & ;;
+      "stdout closed") (cd "$E2E_DIR" && exec ./qelvane battery.nes >&- 2>stderr) & ;;
+      "stderr closed") (cd "$E2E_DIR" && exec ./qelvane battery.nes >stdout 2>&-) & ;;
+   esac
    E2E_PID=$!
    e2e_run_started "$E2E_PID"
    e2e_window >/dev/null
@@ -46,4 +50,9 @@ for output in stdout stderr; do
    e2e_ended_with 143 "$what"
    e2e_expect_run_kept "$saves/battery.sav" "$run" "$what"
    e2e_pass "$what: the program ran on, and its files are kept"
-done
+done <<TABLE
+stdout in a pipe whose reader has gone
+stderr in a pipe whose reader has gone
+stdout closed
+stderr closed
+TABLE
