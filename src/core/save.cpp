@@ -54,9 +54,11 @@ static PACKFILE *save_replay_chunk = nullptr;
 static int save_replay_memory = -1;
 static char save_replay_name[SAVE_NAME_SIZE];
 
-// Set to the system's reason when a battery file exists but could not be
-// read, so that it is never replaced by the blank work RAM.
-static int save_sram_read_error = 0;
+// The reason a battery file or a patch list that exists could not be read
+// (null: it was read, or there is none), so that it is never replaced by
+// what the program holds instead: the blank work RAM, no patches.
+static const char *save_sram_unreadable = nullptr;
+static const char *save_patches_unreadable = nullptr;
 
 static const char SAVE_KIND_STATE[] = "machine state";
 static const char SAVE_KIND_REPLAY[] = "replay";
@@ -99,6 +101,31 @@ void save_report_failure(const char *what, const char *path, int error)
 // The error number of the call that just failed; the calls that fail without
 // setting one count as an incomplete write.
 static int save_last_error(void) { return errno > 0 ? errno : -1; }
+
+// A file that could not be read at the start is kept as it was.
+static void save_report_kept(const char *what, const char *name, const char *reason)
+{
+   save_report("The %s was not saved: %s could not be read at the start (%s), so it is kept as it was.", what, name,
+               reason);
+}
+
+// Why a file of the cartridge that is there is no regular one (a folder, a
+// device, a FIFO, whose reader waits for a writer that may never come): such
+// a file is never opened. Null for a regular file, and when there is none.
+static const char *save_not_regular(const char *name)
+{
+   struct stat info;
+   if (stat(name, &info) != 0 || S_ISREG(info.st_mode))
+      return nullptr;
+   return S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
+}
+
+// A file of the cartridge opened with Allegro to be read, or null when it
+// cannot be or is no regular file.
+static PACKFILE *save_open_to_read(const char *name)
+{
+   return save_not_regular(name) ? nullptr : pack_fopen(name, F_READ);
+}
 
 // ---------------------------------------------------------------- names
 
@@ -506,7 +533,7 @@ bool save_read_state(int slot)
    char name[SAVE_NAME_SIZE];
    if (!save_slot_name("qv", slot, name, sizeof name))
       return false;
-   PACKFILE *file = pack_fopen(name, F_READ);
+   PACKFILE *file = save_open_to_read(name);
    if (!file)
       return false;
    int version = save_read_header(file);
@@ -527,7 +554,7 @@ static void save_read_title(const char *kind, int slot, char *buffer, int size)
    char title[SAVE_TITLE_SIZE + 1] = {};
    const char *result = "Empty";
    char name[SAVE_NAME_SIZE];
-   PACKFILE *file = save_slot_name(kind, slot, name, sizeof name) ? pack_fopen(name, F_READ) : nullptr;
+   PACKFILE *file = save_slot_name(kind, slot, name, sizeof name) ? save_open_to_read(name) : nullptr;
    if (file) {
       char skip[6];
       if (pack_fread(skip, 6, file) == 6)
@@ -560,7 +587,7 @@ void save_fix_title(char *buffer, int size)
 
 static bool save_open_replay_for_playback(const char *name)
 {
-   PACKFILE *file = pack_fopen(name, F_READ);
+   PACKFILE *file = save_open_to_read(name);
    if (!file)
       return false;
    int version = save_read_header(file);
@@ -672,11 +699,21 @@ int save_read_patches(void)
 {
    std::memset(cpu_patches, 0, sizeof cpu_patches);
    cpu_patch_count = 0;
+   save_patches_unreadable = nullptr;
 
    char name[SAVE_NAME_SIZE];
-   std::vector<char> text;
-   if (!save_file_name("qpt", name, sizeof name) || !exists(name) || !config_read_text(name, text))
+   if (!save_file_name("qpt", name, sizeof name))
       return 0;
+   save_patches_unreadable = save_not_regular(name);
+   if (save_patches_unreadable || !exists(name))
+      return 0;
+   std::vector<char> text;
+   errno = 0;
+   if (!config_read_text(name, text)) {
+      // Only a text too long for Allegro's parser fails without a reason.
+      save_patches_unreadable = std::strerror(errno > 0 ? errno : EFBIG);
+      return 0;
+   }
 
    push_config_state();
    set_config_data(text.data(), (int)text.size());
@@ -739,6 +776,11 @@ int save_write_patches(void)
       save_report_failure(SAVE_KIND_PATCHES, name, ENAMETOOLONG);
       return 0;
    }
+   if (save_patches_unreadable) {
+      if (cpu_patch_count > 0)
+         save_report_kept(SAVE_KIND_PATCHES, name, save_patches_unreadable);
+      return 0;
+   }
    errno = 0;
    if (cpu_patch_count <= 0) {
       // An emptied list that stayed would bring its patches back.
@@ -758,9 +800,12 @@ int save_write_patches(void)
 
 int save_read_sram(void)
 {
-   save_sram_read_error = 0;
+   save_sram_unreadable = nullptr;
    char name[SAVE_NAME_SIZE];
    if (!save_file_name("sav", name, sizeof name))
+      return 0;
+   save_sram_unreadable = save_not_regular(name);
+   if (save_sram_unreadable)
       return 0;
    errno = 0;
    FILE *file = std::fopen(name, "rb");
@@ -768,14 +813,14 @@ int save_read_sram(void)
       // Taken before exists(), which may change errno.
       const int error = save_last_error();
       if (exists(name))
-         save_sram_read_error = error;
+         save_sram_unreadable = save_reason(error);
       return 0;
    }
    uint8_t buffer[SAVE_SRAM_SIZE];
    size_t length = std::fread(buffer, 1, sizeof buffer, file);
    bool failed = std::ferror(file) != 0;
    if (failed)
-      save_sram_read_error = save_last_error();
+      save_sram_unreadable = save_reason(save_last_error());
    std::fclose(file);
    if (failed)
       return 0;
@@ -792,9 +837,8 @@ int save_write_sram(void)
       save_report_failure(SAVE_KIND_SRAM, name, ENAMETOOLONG);
       return 0;
    }
-   if (save_sram_read_error != 0) {
-      save_report("The %s was not saved: %s could not be read at the start (%s), so it is kept as it was.",
-                  SAVE_KIND_SRAM, name, save_reason(save_sram_read_error));
+   if (save_sram_unreadable) {
+      save_report_kept(SAVE_KIND_SRAM, name, save_sram_unreadable);
       return 0;
    }
    int error = save_replace_file(name, cpu_work_ram, SAVE_SRAM_SIZE);

@@ -64,7 +64,9 @@ protected:
       global_rom.chr_checksum = 0x99AABBCC;
       std::memset(cpu_patches, 0, sizeof cpu_patches);
       cpu_patch_count = 0;
-      save_read_sram(); // no battery file yet: forget an earlier cartridge's
+      // No battery file or patch list yet: forget an earlier cartridge's.
+      save_read_sram();
+      save_read_patches();
    }
 
    void TearDown() override
@@ -777,5 +779,148 @@ const file_kind FILE_KINDS[] = {
 auto kind_name = [](const testing::TestParamInfo<file_kind> &info) { return std::string(info.param.name); };
 INSTANTIATE_TEST_SUITE_P(Kinds, SaveKinds, testing::ValuesIn(FILE_KINDS), kind_name);
 INSTANTIATE_TEST_SUITE_P(Kinds, SaveKindsDeathTest, testing::ValuesIn(FILE_KINDS), kind_name);
+
+// ---------------------------------------------------------------- files that cannot be read
+
+// How long a reader may take before it counts as waiting for good: a FIFO
+// in place of a file is read only once a writer opens it, which no one does.
+enum { SAVE_READ_LIMIT_S = 5 };
+
+// A reader of one of the cartridge's files, and whether it took nothing
+// from a file that is there but cannot be read.
+struct reader_case {
+   const char *name;
+   const char *extension;
+   bool (*read_nothing)(void);
+};
+
+bool battery_not_read(void) { return save_read_sram() == 0; }
+bool patches_not_read(void) { return save_read_patches() == 0 && cpu_patch_count == 0; }
+bool state_not_read(void) { return !save_read_state(3); }
+bool quick_state_not_read(void) { return !save_read_state(SAVE_QUICK_SLOT); }
+bool state_title_empty(void)
+{
+   char title[32];
+   save_get_state_title(3, title, sizeof title);
+   return std::strcmp(title, "Empty") == 0;
+}
+bool replay_title_empty(void)
+{
+   char title[32];
+   save_get_replay_title(4, title, sizeof title);
+   return std::strcmp(title, "Empty") == 0;
+}
+bool replay_not_played(void) { return !save_open_replay(4, "r", nullptr); }
+
+const reader_case READERS[] = {
+   {"battery_ram", "sav", battery_not_read},
+   {"patch_list", "qpt", patches_not_read},
+   {"machine_state", "qv3", state_not_read},
+   {"quick_state", "qsv", quick_state_not_read},
+   {"state_title", "qv3", state_title_empty},
+   {"replay_title", "qr4", replay_title_empty},
+   {"replay_playback", "qr4", replay_not_played},
+};
+
+class SaveReadersDeathTest : public SaveFiles, public testing::WithParamInterface<reader_case> {};
+
+// A FIFO in place of a file of the cartridge (a mistake, or planted in a
+// shared save folder) is never opened: its reader would wait for a writer
+// for good, and no request could end the program then. It is read as no
+// file, and left where it is.
+TEST_P(SaveReadersDeathTest, AFifoInPlaceOfTheFileIsNeverOpened)
+{
+   const fs::path path = file(GetParam().extension);
+   ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+   EXPECT_EXIT(
+      {
+         alarm(SAVE_READ_LIMIT_S);
+         std::exit(GetParam().read_nothing() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+   EXPECT_TRUE(fs::is_fifo(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, SaveReadersDeathTest, testing::ValuesIn(READERS),
+                         [](const testing::TestParamInfo<reader_case> &info) { return std::string(info.param.name); });
+
+// A battery file or a patch list that cannot be read at the start: a FIFO,
+// or one that the user may not read (root is made a user for it). What it
+// holds was never loaded, so it is kept as it was, neither replaced nor (a
+// patch list of no patches) removed; the program says so when it had
+// something to save.
+struct kept_case {
+   const char *name;
+   const char *extension;
+   bool fifo;
+   // Reads the file, then saves what the program holds: true when nothing
+   // was read and nothing saved.
+   bool (*read_and_save)(void);
+   const char *said; // the report of the save, or empty for none
+};
+
+bool battery_read_and_saved(void)
+{
+   global_rom.has_battery = 2;
+   return save_read_sram() == 0 && save_write_sram() == 0;
+}
+bool patches_read_and_saved(void)
+{
+   if (save_read_patches() != 0)
+      return false;
+   cpu_patch_count = 1;
+   cpu_patches[0] = {0, "New", 0x0100, 1, 2, 1};
+   return save_write_patches() == 0;
+}
+bool patches_read_and_emptied(void) { return save_read_patches() == 0 && save_write_patches() == 0; }
+
+const char KEPT_FIFO[] = "The [a-zA-Z ]+ was not saved: [^\n]+ could not be read at the start \\(Not a regular file\\), so "
+                         "it is kept as it was\\.";
+const char KEPT_DENIED[] = "The [a-zA-Z ]+ was not saved: [^\n]+ could not be read at the start \\(Permission "
+                           "denied\\), so it is kept as it was\\.";
+
+const kept_case KEPT_CASES[] = {
+   {"battery_fifo", "sav", true, battery_read_and_saved, KEPT_FIFO},
+   {"battery_denied", "sav", false, battery_read_and_saved, KEPT_DENIED},
+   {"patch_list_fifo", "qpt", true, patches_read_and_saved, KEPT_FIFO},
+   {"patch_list_denied", "qpt", false, patches_read_and_saved, KEPT_DENIED},
+   {"emptied_patch_list_fifo", "qpt", true, patches_read_and_emptied, ""},
+   {"emptied_patch_list_denied", "qpt", false, patches_read_and_emptied, ""},
+};
+
+class SaveKeptDeathTest : public SaveFiles, public testing::WithParamInterface<kept_case> {};
+
+TEST_P(SaveKeptDeathTest, AFileThatCannotBeReadIsKeptAsItWas)
+{
+   const fs::path path = file(GetParam().extension);
+   if (GetParam().fifo)
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+   else
+      write_file(path, OLD_CONTENTS);
+   EXPECT_EXIT(
+      {
+         alarm(SAVE_READ_LIMIT_S);
+         // A folder the user may write, with a file in it the user may not
+         // read: root is made that user.
+         if (!GetParam().fifo &&
+             (chmod(folder.c_str(), 0777) != 0 || chmod(path.c_str(), 0) != 0 ||
+              (geteuid() == 0 && (setegid(65534) != 0 || seteuid(65534) != 0))))
+            std::exit(90);
+         save_set_report_hook([](const char *text) { std::fprintf(stderr, "%s\n", text); });
+         const int failures = save_failure_count();
+         const bool kept = GetParam().read_and_save();
+         const int said = GetParam().said[0] ? 1 : 0;
+         std::exit(kept && save_failure_count() == failures + said ? 0 : 91);
+      },
+      testing::ExitedWithCode(0), GetParam().said);
+   if (GetParam().fifo) {
+      EXPECT_TRUE(fs::is_fifo(path));
+   } else {
+      EXPECT_EQ(contents(path), OLD_CONTENTS);
+   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveKeptDeathTest, testing::ValuesIn(KEPT_CASES),
+                         [](const testing::TestParamInfo<kept_case> &info) { return std::string(info.param.name); });
 
 } // namespace
