@@ -5,7 +5,7 @@
 #include <X11/Xlib.h>
 
 static void (*display_loss_handler)(void) = nullptr;
-static void (*display_refusal_handler)(void) = nullptr;
+static void (*display_refusal_handler)(bool window_gone) = nullptr;
 
 static int display_connection_broken(Display *)
 {
@@ -13,13 +13,14 @@ static int display_connection_broken(Display *)
    return 0;
 }
 
-static int display_request_refused(Display *, XErrorEvent *)
+// A request that names a window or a picture that is no longer there.
+static int display_request_refused(Display *, XErrorEvent *error)
 {
-   display_refusal_handler();
+   display_refusal_handler(error->error_code == BadWindow || error->error_code == BadDrawable);
    return 0;
 }
 
-void display_on_loss(void (*lost)(void), void (*refused)(void))
+void display_on_loss(void (*lost)(void), void (*refused)(bool window_gone))
 {
    display_loss_handler = lost;
    display_refusal_handler = refused;

@@ -6,7 +6,8 @@
 // X server ended), in place of Xlib's own handler, which ends the process
 // through exit(). `lost` must not return: Xlib would then call exit() all
 // the same. `refused` runs in the same way when the X server refuses a
-// request of the program (its window was destroyed from outside, say), in
-// place of Xlib's handler, which ends the process too; the program goes on
-// when it returns.
-void display_on_loss(void (*lost)(void), void (*refused)(void));
+// request of the program, in place of Xlib's handler, which ends the process
+// too, and tells whether the request named a window or picture that is gone
+// (the window was destroyed from outside, say); the program goes on when it
+// returns.
+void display_on_loss(void (*lost)(void), void (*refused)(bool window_gone));

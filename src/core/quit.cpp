@@ -155,6 +155,7 @@ void quit_run_started(bool menu_started)
 static const char QUIT_CONNECTION_LOST_LINE[] = "The connection to the X server was lost; the program ends.\n";
 static const char QUIT_WINDOW_LOST_LINE[] = "The X server refused to draw in the program's window (it was "
                                             "destroyed); the program ends.\n";
+static const char QUIT_REFUSED_LINE[] = "The X server refused a request of the program; the program ends.\n";
 static std::atomic<const char *> quit_display_line{QUIT_CONNECTION_LOST_LINE};
 
 // Ends the process at once, from any thread: no clean-up of Allegro's, whose
@@ -549,13 +550,15 @@ static void quit_watch(void)
 }
 
 // Runs on the thread that learns that the X server refused a request: the
-// window is gone (destroyed from outside), and nothing more can be shown.
-// The program goes on to the next rest, where the files are written, as at
-// the end of the X server.
-static void quit_display_refused(void)
+// window is gone (destroyed from outside), or the server cannot take what
+// the program draws (its shared memory, from a container of its own), and
+// nothing more can be shown. The program goes on to the next rest, where the
+// files are written, as at the end of the X server. The first refusal says
+// why.
+static void quit_display_refused(bool window_gone)
 {
    if (!quit_display_gone.load())
-      quit_display_line.store(QUIT_WINDOW_LOST_LINE);
+      quit_display_line.store(window_gone ? QUIT_WINDOW_LOST_LINE : QUIT_REFUSED_LINE);
    quit_request(QUIT_DISPLAY_LOST);
 }
 

@@ -29,8 +29,8 @@
 //   finds the connection gone keeps it (Xlib would end the process if it
 //   returned), and the files are written at once by whichever of the main
 //   thread and the watchdog holds the machine at rest first. A request that
-//   the X server refused (the window destroyed from outside) counts as its
-//   end too.
+//   the X server refused (the window destroyed from outside, the program's
+//   shared memory out of its reach) counts as its end too.
 // - Whoever ends the process early removes the temporary file of a write
 //   that is cut short, and each of the lines the ending prints comes once.
 #pragma once

@@ -7,7 +7,10 @@
 # files of the run are written. The window destroyed with `xdotool
 # windowclose` (as a crashed window manager or a tool does), in a game or in
 # the menu: the X server refuses every drawing after it, which counts as the
-# display's end. Each round checks the battery file (the run's start count
+# display's end. A refusal that is not about the window (the X server cannot
+# reach the program's shared memory, as in a container that keeps its own)
+# ends the program the same way, with a line that says so. Each round checks
+# the battery file (the run's start count
 # and "SAVE"), every key of the settings (and, with the warning box of a
 # failed driver change open, that the driver stored is still the automatic
 # one), the exit code (1 for the display's
@@ -154,3 +157,25 @@ for place in game menu; do
    e2e_expect_not_in stderr "X Error"
    e2e_pass "$what: the files are kept, gone in $E2E_TOOK ms with exit code 1"
 done
+
+# The X server cannot attach the shared memory of a program in an IPC
+# namespace of its own (a container that does not share the host's): its
+# first picture is refused at the start, which is no destroyed window.
+what="the X server refusing the program's shared memory"
+if ! unshare --ipc true 2>/dev/null; then
+   e2e_note "$what: an IPC namespace of the program's own needs root"
+   exit 0
+fi
+REFUSED="The X server refused a request of the program; the program ends."
+config
+e2e_check_x
+(cd "$E2E_DIR" && exec unshare --ipc ./qelvane battery.nes >stdout 2>stderr) &
+E2E_PID=$!
+e2e_run_started "$E2E_PID"
+e2e_wait_gone "$END_MS" "$what"
+e2e_ended_with 1 "$what"
+[ "$(grep -c -F "$REFUSED" "$E2E_DIR/stderr")" = 1 ] ||
+   e2e_fail "$what ($(e2e_how_it_ended)): the console does not say once: $REFUSED"
+e2e_expect_not_in stderr "$WINDOW_LOST"
+e2e_expect_not_in stderr "X Error"
+e2e_pass "$what: gone in $E2E_TOOK ms with exit code 1, saying so"
