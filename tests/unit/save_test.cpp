@@ -3,6 +3,7 @@
 // previous file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <allegro.h>
 #include <cerrno>
 #include <cstring>
@@ -43,8 +44,10 @@ protected:
 
    void SetUp() override
    {
-      folder = fs::temp_directory_path() / ("qelvane_save_" + std::to_string(getpid()) + "_" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
+      // A parameterised test's name holds a '/', which would make two folders.
+      std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+      std::replace(name.begin(), name.end(), '/', '_');
+      folder = fs::temp_directory_path() / ("qelvane_save_" + std::to_string(getpid()) + "_" + name);
       fs::remove_all(folder);
       fs::create_directories(folder);
       set_config_string("gui", "save_path", folder.c_str());
