@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
-#include <vector>
 
 #include "core/config.h"
 #include "core/cpu.h"
@@ -475,12 +474,12 @@ int save_read_patches(void)
    cpu_patch_count = 0;
 
    char name[SAVE_NAME_SIZE];
-   std::vector<char> text;
+   std::string text;
    if (!save_file_name("qpt", name, sizeof name) || !exists(name) || !config_read_text(name, text))
       return 0;
 
    push_config_state();
-   set_config_data(text.data(), (int)text.size());
+   config_set_text(text);
    int result = 0;
    if (get_config_hex("header", "version", 0x100) <= 0x100) {
       int count = get_config_int("header", "patch_count", 0);

@@ -1,5 +1,6 @@
 // Allegro's allocation functions for the unit test program (they replace the
-// library's, which call malloc, realloc and free).
+// library's, which call malloc, realloc and free), and the text every
+// caller hands to its configuration parser, moved to a guarded block.
 #include "allegro_guard.h"
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 // The test program's calls of malloc can be made to fail (malloc_failure.h);
 // Allegro's go straight to the C library, as they do in the program.
 extern "C" void *__real_malloc(size_t size);
+extern "C" void __real_set_config_data(const char *data, int length);
 
 namespace {
 
@@ -91,4 +93,26 @@ extern "C" void *_al_realloc(void *memory, size_t size)
    if (memory)
       _al_free(memory);
    return moved;
+}
+
+// Allegro's parser reads the text in place, and a read past its end stops
+// the test too.
+extern "C" void __wrap_set_config_data(const char *data, int length)
+{
+   if (length <= 0) {
+      __real_set_config_data(data, length);
+      return;
+   }
+   void *block;
+   {
+      std::lock_guard<std::mutex> hold(guard_lock);
+      block = guard_allocate((size_t)length);
+   }
+   if (!block) {
+      __real_set_config_data(data, length);
+      return;
+   }
+   std::memcpy(block, data, (size_t)length);
+   __real_set_config_data((const char *)block, length);
+   _al_free(block);
 }
