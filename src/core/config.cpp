@@ -349,19 +349,23 @@ std::vector<config_entry> config_set_text(const std::string &text)
    bool section_aside = false;
    for (size_t start = 0, next; start < text.size(); start = next) {
       const size_t end = config_line_end(text, start, next);
-      const int shift = config_line_shift(text.data() + start, end - start);
       const config_line line = config_parse_line(text.substr(start, end - start));
       if (line.kind == CONFIG_HEADER) {
+         // The parser takes a header's name alone, which is short enough
+         // for its buffer whenever Allegro can look the section up.
          section = line.text;
          section_id = line.id;
-         section_aside = shift < 0 || line.text.size() > CONFIG_MAX_SECTION_NAME;
+         section_aside = line.text.size() > CONFIG_MAX_SECTION_NAME;
+         if (!section_aside)
+            copy += line.text + '\n';
+         continue;
       }
-      const bool kept = shift >= 0 && !section_aside;
-      if (kept) {
+      const int shift = section_aside ? -1 : config_line_shift(text.data() + start, end - start);
+      if (shift >= 0) {
          copy.append((size_t)shift, ' ');
          copy.append(text, start, next - start);
       }
-      if (line.kind == CONFIG_KEY && seen.insert(section_id + U'\n' + line.id).second && !kept) {
+      if (line.kind == CONFIG_KEY && seen.insert(section_id + U'\n' + line.id).second && shift < 0) {
          const size_t value = line.text.find(" = ");
          const config_entry entry = {section, line.text.substr(0, value), line.text.substr(value + 3)};
          if (!section_aside)
