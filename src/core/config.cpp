@@ -331,6 +331,18 @@ std::vector<config_entry> config_entries_in_force(void)
    return entries;
 }
 
+// Adds the line to the text for Allegro's parser with the spaces in front
+// that keep the parser within its buffer; false when no such spaces do.
+static bool config_copy_line(std::string &copy, const std::string &line)
+{
+   const int shift = config_line_shift(line.data(), line.size());
+   if (shift < 0)
+      return false;
+   copy.append((size_t)shift, ' ');
+   copy += line + '\n';
+   return true;
+}
+
 // Allegro looks a section up by at most this many bytes of its name, its
 // brackets counted: one with a longer name, which its parser keeps all the
 // same, cannot be read.
@@ -352,20 +364,22 @@ std::vector<config_entry> config_set_text(const std::string &text)
       const config_line line = config_parse_line(text.substr(start, end - start));
       if (line.kind == CONFIG_HEADER) {
          // The parser takes a header's name alone, which is short enough
-         // for its buffer whenever Allegro can look the section up.
+         // for its buffer whenever Allegro can look the section up. Allegro
+         // puts a key it is given into a section in front of the first blank
+         // line after the section's header: a blank line ends each section.
          section = line.text;
          section_id = line.id;
          section_aside = line.text.size() > CONFIG_MAX_SECTION_NAME;
          if (!section_aside)
-            copy += line.text + '\n';
+            copy += "\n" + line.text + '\n';
          continue;
       }
-      const int shift = section_aside ? -1 : config_line_shift(text.data() + start, end - start);
-      if (shift >= 0) {
-         copy.append((size_t)shift, ' ');
-         copy.append(text, start, next - start);
-      }
-      if (line.kind == CONFIG_KEY && seen.insert(section_id + U'\n' + line.id).second && shift < 0) {
+      // The line as it stands, or else a key as Allegro's writer writes it
+      // (what follows a zero byte, which the parser copies but does not
+      // read, left out with the rest).
+      const bool kept = !section_aside && (config_copy_line(copy, text.substr(start, end - start)) ||
+                                           (line.kind == CONFIG_KEY && config_copy_line(copy, line.text)));
+      if (line.kind == CONFIG_KEY && seen.insert(section_id + U'\n' + line.id).second && !kept) {
          const size_t value = line.text.find(" = ");
          const config_entry entry = {section, line.text.substr(0, value), line.text.substr(value + 3)};
          if (!section_aside)

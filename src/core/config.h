@@ -56,14 +56,16 @@ struct config_entry {
 };
 
 // Valid UTF-8 text as Allegro's configuration, its parser kept within its
-// buffer: the parser reads the text with its long lines padded as above
-// (and a section header as its name alone); a line that padding does not
-// save is kept from it, and its key, when it is one that Allegro would have
-// read, is given to Allegro afterwards. A section whose name Allegro cannot
-// look up (more than 255 bytes with its brackets) is kept from the parser
-// whole. Returned are the keys Allegro cannot hold, which read as missing:
-// those of such sections, and the keys without a value of the lines kept
-// from the parser (it alone makes such keys).
+// buffer: the parser reads the text with its long lines padded as above, a
+// section header as its name alone, and a key line that padding does not
+// save as Allegro's writer writes it ("name = value") where padding saves
+// that. A line that is not saved so is kept from the parser, and its key,
+// when it is one that Allegro would have read, is given to Allegro
+// afterwards. A section whose name Allegro cannot look up (more than 255
+// bytes with its brackets) is kept from the parser whole. Returned are the
+// keys Allegro cannot hold, which read as missing: those of such sections,
+// and the keys without a value of the lines kept from the parser (it alone
+// makes such keys).
 std::vector<config_entry> config_set_text(const std::string &text);
 
 // Every key of Allegro's settings in force, section by section, each in

@@ -303,6 +303,10 @@ INSTANTIATE_TEST_SUITE_P(
                  1, 1, "Lives", 0xFFFF, 0xFF, 0xFF, 0},
       patch_case{"title_no_spaces_save", "[header]\npatch_count = 1\n[patch00]\ntitle = " + UNSAVED + "\naddress = 75a\n",
                  1, 1, W16, 0x075A, 0xFF, 0xFF, 0},
+      // Allegro puts a key it is given at the end of its section only where
+      // a blank line ends that section.
+      patch_case{"title_no_spaces_save_before_another_section", "[header]\npatch_count = 2\n[patch00]\ntitle = " +
+                 UNSAVED + "\n[patch01]\ntitle = Lives\n", 1, 2, W16, 0xFFFF, 0xFF, 0xFF, 0},
       // Of two titles Allegro reads the first, whichever line the parser
       // could not be given.
       patch_case{"title_no_spaces_save_then_another", "[header]\npatch_count = 1\n[patch00]\ntitle = " + UNSAVED +
