@@ -7,11 +7,17 @@
 // place, is always moved to the end of such a block first.
 #pragma once
 
-// Allegro's blocks allocated while one lives end at a guard page.
+#include <cstddef>
+
+// Allegro's blocks allocated while one lives end at a guard page: those of
+// at least `smallest` bytes (a page each is costly where there are many).
 class allegro_guard {
 public:
-   allegro_guard();
+   explicit allegro_guard(size_t smallest = 0);
    ~allegro_guard();
    allegro_guard(const allegro_guard &) = delete;
    allegro_guard &operator=(const allegro_guard &) = delete;
+
+private:
+   size_t outer_smallest;
 };
