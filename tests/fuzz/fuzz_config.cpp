@@ -43,8 +43,8 @@ bool depth_valid(int depth)
 // The palette's tables at the depth in use. Here they depend on that depth
 // and on the brightness alone (the source palette is always the same), and
 // they are built again only when one of them changed: at 8 bits the build
-// looks for the nearest colour of each of 262,144 entries, most of an
-// input's time.
+// looks for the nearest colour of each of 262,144 entries, most of a
+// presentation's time.
 void set_palette_once(void)
 {
    static int depth = 0, brightness = INT_MIN;

@@ -4,9 +4,9 @@
 // padded), Allegro's parser kept within its buffer (config_set_text); a
 // run's writes merged into the settings text (config_merge, as the end of a
 // run writes the file) and the result read back as the next start reads it.
-// Allegro's own blocks end at an inaccessible page while it parses, and so
-// does every text handed to its parser: a write or read past one stops the
-// run.
+// Allegro's own blocks of 256 bytes and more (its line buffer among them)
+// end at an inaccessible page while it parses, and so does every text
+// handed to its parser: a write or read past one stops the run.
 //
 // What must hold: the repair is final; the layout changes nothing Allegro
 // reads (but the keys it would make of lines starting with '[', which the
@@ -17,9 +17,11 @@
 // it.
 #include <allegro.h>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -58,20 +60,11 @@ std::string lower(const char *text)
    return copy;
 }
 
-bool run_writes_key(const std::string &section, const std::string &key)
-{
-   for (const config_write &write : run_writes)
-      if (section == lower((std::string("[") + write.section + "]").c_str()) && key == lower(write.key))
-         return true;
-   return false;
-}
-
 // What Allegro reads: every key it lists, by section and name in lower
 // case as it compares them, and its value (none for a key without one).
-// The keys named with a '[' (lines the layout drops) are left out, and so
-// are the keys a run writes when `without_run` is set.
+// The keys named with a '[' (lines the layout drops) are left out.
 typedef std::map<std::pair<std::string, std::string>, std::optional<std::string>> config_view;
-config_view config_read(bool without_run = false)
+config_view config_read(void)
 {
    config_view view;
    const char **sections = nullptr;
@@ -81,11 +74,10 @@ config_view config_read(bool without_run = false)
       const char **keys = nullptr;
       const int key_count = list_config_entries(section, &keys);
       for (int k = 0; k < key_count; k++) {
-         const std::pair<std::string, std::string> id = {lower(section), lower(keys[k])};
-         if (keys[k][0] == '[' || (without_run && run_writes_key(id.first, id.second)))
+         if (keys[k][0] == '[')
             continue;
          const char *value = get_config_string(section, keys[k], nullptr);
-         view[id] = value ? std::optional<std::string>(value) : std::nullopt;
+         view[{lower(section), lower(keys[k])}] = value ? std::optional<std::string>(value) : std::nullopt;
       }
       free_config_entries(&keys);
    }
@@ -93,9 +85,17 @@ config_view config_read(bool without_run = false)
    return view;
 }
 
+// The view without the keys a run writes.
+config_view without_run_keys(config_view view)
+{
+   for (const config_write &write : run_writes)
+      view.erase({lower((std::string("[") + write.section + "]").c_str()), lower(write.key)});
+   return view;
+}
+
 // The longest text tried: room for lines past the parser's third buffer
 // end deep inside a text.
-const size_t FUZZ_TEXT_MAX_SIZE = 8192;
+const size_t FUZZ_TEXT_MAX_SIZE = 4096;
 
 // Allegro's blocks that end at a guard page while it parses: its line
 // buffer and the longer strings (a page each for every block would take
@@ -110,10 +110,10 @@ std::vector<config_entry> guarded_set_text(const std::string &text)
    return config_set_text(text);
 }
 
-// The text the end of a run writes over settings read from `text`.
-std::string written_after_a_run(const std::string &text)
+// The text the end of a run writes over the settings Allegro holds, read
+// from `text` (`aside`: the keys Allegro could not be given).
+std::string written_after_a_run(const std::string &text, std::vector<config_entry> entries)
 {
-   std::vector<config_entry> entries = guarded_set_text(text);
    for (const config_write &write : run_writes)
       set_config_string(write.section, write.key, write.value);
    const std::vector<config_entry> in_force = config_entries_in_force();
@@ -160,22 +160,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    const std::string text = laid_out(raw);
    if (laid_out(text) != text)
       __builtin_trap();
-   guarded_set_text(text);
-   if (config_read() != as_written)
+   const std::vector<config_entry> aside = guarded_set_text(text);
+   const config_view as_settings = config_read();
+   if (as_settings != as_written)
       __builtin_trap();
-   const config_view others = config_read(true);
 
-   // A run's write-back, then the next start's read of it.
-   const std::string written = written_after_a_run(text);
-   guarded_set_text(written);
+   // A run's write-back over them, then the next start's read of it, and
+   // the write-back of a run over that. They depend on the laid-out text
+   // alone and take most of an input's time: they are done once for each
+   // text met (more than half of the inputs lay out to a text met before).
+   static std::unordered_set<size_t> written_back;
+   if (!written_back.insert(std::hash<std::string>()(text)).second) {
+      pop_config_state();
+      return 0;
+   }
+   const std::string written = written_after_a_run(text, aside);
+   const std::vector<config_entry> aside_written = guarded_set_text(written);
    for (const config_write &write : run_writes) {
       const char *value = get_config_string(write.section, write.key, nullptr);
       if (std::string(value ? value : "") != write.value)
          __builtin_trap();
    }
-   if (config_read(true) != others)
+   if (without_run_keys(config_read()) != without_run_keys(as_settings))
       __builtin_trap();
-   if (written_after_a_run(written) != written)
+   if (written_after_a_run(written, aside_written) != written)
       __builtin_trap();
    pop_config_state();
    return 0;
