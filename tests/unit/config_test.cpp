@@ -463,7 +463,7 @@ std::string letters(size_t width, size_t count)
 // The settings file `text` (laid out as the start lays it out, with "j = 1"
 // in [s]) through two runs: its long lines are read whole by Allegro's
 // parser, which keeps within its buffers, `section` `key` reads as `value`
-// (null: missing), the file keeps every line as it was, with at most three
+// (none: missing), the file keeps every line as it was, with at most three
 // spaces in front, and the second run leaves the file byte for byte as the
 // first left it.
 void expect_settles(const std::string &text, const char *section, const std::string &key,
