@@ -100,11 +100,11 @@ int check_modes(void)
    check(get_config_int("video", "color_depth", 0) == 32, "old depth in the configuration");
    check(intact(before), "failed depth change keeps frame buffer and palette");
 
-   const int driver_in_use = gfx_driver->id;
+   const int driver_in_use = gfx_driver->id, driver_setting = video_driver;
    video_set_driver(AL_ID('D', 'X', 'W', 'N'));
    check(gfx_driver && gfx_driver->id == driver_in_use, "Windows driver id falls back to the driver in use");
-   check(video_driver == driver_in_use && get_config_id("video", "driver", 0) == driver_in_use,
-         "driver setting holds the driver that ran before, not 0");
+   check(video_driver == driver_setting && get_config_id("video", "driver", -1) == driver_setting,
+         "driver setting stays as it was");
    check(intact(before), "failed driver change keeps frame buffer and palette");
 
    BITMAP *buffer = video_screen_buffer;

@@ -497,21 +497,37 @@ static std::string config_file_text;
 // Its keys that Allegro could not be given: they stay.
 static std::vector<config_entry> config_file_aside;
 
-// The file a path names, a symbolic link followed: the link stays, and the
-// file it points to is replaced.
+enum { CONFIG_MAX_LINKS = 40 };
+
+// The file a path names, its symbolic links followed, also to a file not
+// made yet (in a folder that exists): the link stays, and the file it points
+// to is replaced or created. A loop of links names the path itself.
 static std::string config_target(const char *path)
 {
-   struct stat info;
-   char resolved[PATH_MAX];
-   if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode) && realpath(path, resolved))
-      return resolved;
+   std::string target = path;
+   for (int hops = 0; hops < CONFIG_MAX_LINKS; hops++) {
+      char link[PATH_MAX];
+      const ssize_t length = readlink(target.c_str(), link, sizeof link);
+      if (length < 0 || (size_t)length >= sizeof link)
+         return target;
+      // A relative link is taken from the folder that holds it.
+      const std::string points_to(link, (size_t)length);
+      target = points_to[0] == '/' ? points_to : target.substr(0, target.rfind('/') + 1) + points_to;
+   }
    return path;
 }
 
 // A rename would replace a file that the user may not write (made
 // read-only, say): the reason it may not, or 0 (also when there is no file).
+// A file without any write permission is refused for root too, whom the
+// system lets write any file.
 static int config_write_refusal(const char *path)
 {
+   struct stat info;
+   if (stat(path, &info) != 0)
+      return errno == ENOENT ? 0 : errno;
+   if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+      return EACCES;
    if (faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0 || errno == ENOENT)
       return 0;
    return errno;

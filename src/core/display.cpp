@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 static void (*display_loss_handler)(void) = nullptr;
+static void (*display_refusal_handler)(void) = nullptr;
 
 static int display_connection_broken(Display *)
 {
@@ -12,8 +13,16 @@ static int display_connection_broken(Display *)
    return 0;
 }
 
-void display_on_loss(void (*lost)(void))
+static int display_request_refused(Display *, XErrorEvent *)
+{
+   display_refusal_handler();
+   return 0;
+}
+
+void display_on_loss(void (*lost)(void), void (*refused)(void))
 {
    display_loss_handler = lost;
+   display_refusal_handler = refused;
    XSetIOErrorHandler(lost ? display_connection_broken : nullptr);
+   XSetErrorHandler(refused ? display_request_refused : nullptr);
 }

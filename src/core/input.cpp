@@ -11,6 +11,7 @@
 #include "core/save.h"
 #include "core/state.h"
 #include "gui/commands.h"
+#include "gui/gui.h"
 #include "sound/audio.h"
 #include "video/video.h"
 
@@ -83,8 +84,8 @@ static int host_text_width(const char *text) { return text_length(font, text); }
 
 static int host_confirm_exit(void)
 {
-   return alert("- Confirmation -", nullptr, "A ROM is currently loaded.  Really exit?", "&OK",
-                "&Cancel", 'o', 'c') == 1;
+   return gui_alert("- Confirmation -", nullptr, "A ROM is currently loaded.  Really exit?", "&OK",
+                    "&Cancel", 'o', 'c') == 1;
 }
 
 static void host_show_message(const char *text) { video_message("%s", text); }

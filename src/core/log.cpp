@@ -1,6 +1,7 @@
 #include "core/log.h"
 
 #include <allegro.h>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -16,12 +17,41 @@ static const char LOG_SOURCE[] = "log";
 static const int LOG_LINE_BUFFER = 1024;
 static const long LOG_SIZE_LIMIT = 0xFFFF;
 
-static int (*log_box_cancelled)(void) = nullptr;
+static log_box_wait log_box_waiting = {};
 
-void log_set_box_cancel(int (*cancelled)(void)) { log_box_cancelled = cancelled; }
+void log_set_box_wait(const log_box_wait &wait) { log_box_waiting = wait; }
 
 // How often the wait for the box looks at the request to end the program.
 enum { LOG_BOX_POLL_MS = 10 };
+
+// The process of the box that is open, or 0.
+static std::atomic<pid_t> log_box_process{0};
+
+void log_end_box(void)
+{
+   const pid_t child = log_box_process.load();
+   if (child > 0)
+      kill(child, SIGTERM);
+}
+
+// Waits until the box's process ends, or ends it when the wait is cancelled.
+static void log_box_wait_for(pid_t child)
+{
+   for (;;) {
+      int status;
+      const pid_t ended = waitpid(child, &status, WNOHANG);
+      if (ended == child || (ended < 0 && errno != EINTR))
+         return;
+      if (log_box_waiting.cancelled && log_box_waiting.cancelled()) {
+         kill(child, SIGTERM);
+         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+         }
+         return;
+      }
+      const timespec pause = {0, LOG_BOX_POLL_MS * 1000000L};
+      nanosleep(&pause, nullptr);
+   }
+}
 
 // Runs xmessage with the text as one argument, no shell in between (the text
 // is never read as a command), and waits until it ends or the wait is
@@ -37,26 +67,25 @@ static bool log_box_in_window(const char *text)
    sigemptyset(&none);
    posix_spawnattr_init(&attributes);
    posix_spawnattr_setsigmask(&attributes, &none);
-   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+   // Nor does it inherit the program's indifference to a closed pipe.
+   sigset_t defaults;
+   sigemptyset(&defaults);
+   sigaddset(&defaults, SIGPIPE);
+   posix_spawnattr_setsigdefault(&attributes, &defaults);
+   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
    pid_t child;
    const int spawned = posix_spawnp(&child, program, nullptr, &attributes, argv, environ);
    posix_spawnattr_destroy(&attributes);
    if (spawned != 0)
       return false;
-   for (;;) {
-      int status;
-      const pid_t ended = waitpid(child, &status, WNOHANG);
-      if (ended == child || (ended < 0 && errno != EINTR))
-         return true;
-      if (log_box_cancelled && log_box_cancelled()) {
-         kill(child, SIGTERM);
-         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-         }
-         return true;
-      }
-      const timespec pause = {0, LOG_BOX_POLL_MS * 1000000L};
-      nanosleep(&pause, nullptr);
-   }
+   log_box_process.store(child);
+   if (log_box_waiting.let_go)
+      log_box_waiting.let_go();
+   log_box_wait_for(child);
+   log_box_process.store(0);
+   if (log_box_waiting.take_back)
+      log_box_waiting.take_back();
+   return true;
 }
 
 // Under X a window of its own; without a display (or without xmessage) the

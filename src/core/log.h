@@ -13,8 +13,17 @@ void log_close(void);
 // The message boxes below show under X in a window of the xmessage program,
 // which the program waits for; elsewhere their text goes to the console.
 // `cancelled` ends the wait when it returns nonzero (a request to end the
-// program), closing the window.
-void log_set_box_cancel(int (*cancelled)(void));
+// program), closing the window; `let_go` and `take_back` are called before
+// and after the wait, which changes nothing of the program.
+struct log_box_wait {
+   int (*cancelled)(void);
+   void (*let_go)(void);
+   void (*take_back)(void);
+};
+void log_set_box_wait(const log_box_wait &wait);
+// Closes the box that is open, for a process that ends while it waits.
+// Async-signal-safe.
+void log_end_box(void);
 
 // "WARNING\n\nRuntime assertion error\n\nat line %d of %s", then exit(-1).
 [[noreturn]] void log_assertion_failed(int line, const char *file);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <allegro.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -647,12 +648,12 @@ static void machine_print_banner(void)
 // helpers stop at 1,023 characters, which would quietly put both files
 // somewhere else in a deeper folder, so the path comes from the system and
 // the names are joined here up to the platform's limit; false when the
-// result does not fit.
+// result does not fit, or when the system cannot give a path that long.
 static bool machine_beside_executable(const char *name, char *buffer, size_t size)
 {
    static char executable[PATH_MAX];
    ssize_t length = readlink("/proc/self/exe", executable, sizeof executable);
-   if (length >= (ssize_t)sizeof executable)
+   if (length >= (ssize_t)sizeof executable || (length < 0 && errno == ENAMETOOLONG))
       return false;
    if (length > 0)
       executable[length] = 0;

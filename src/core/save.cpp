@@ -1,11 +1,18 @@
 #include "core/save.h"
 
 #include <allegro.h>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/config.h"
 #include "core/cpu.h"
@@ -42,8 +49,9 @@ static const save_section save_sections[] = {
 
 static PACKFILE *save_replay_file = nullptr;
 static PACKFILE *save_replay_chunk = nullptr;
-// A replay being recorded goes to a temporary file until it is closed.
-static char save_replay_temp[SAVE_NAME_SIZE];
+// A replay being recorded is kept in memory until it is closed (-1: none
+// records), then written to its file.
+static int save_replay_memory = -1;
 static char save_replay_name[SAVE_NAME_SIZE];
 
 // Set to the system's reason when a battery file exists but could not be
@@ -120,43 +128,185 @@ static bool save_slot_name(const char *kind, int slot, char *buffer, size_t size
    return save_file_name(extension, buffer, size);
 }
 
-static bool save_temp_name(const char *name, char *buffer, size_t size)
+// ---------------------------------------------------------------- the writer
+
+// The temporary file of the write in progress, from its creation to its
+// rename or removal: held here so that a process ending in the middle of a
+// write can take it away. The name is complete before the flag is set.
+static char save_unfinished_name[SAVE_NAME_SIZE];
+static std::atomic<bool> save_unfinished_held{false};
+
+void save_remove_unfinished(void)
 {
-   static const char suffix[] = ".tmp";
-   size_t length = std::strlen(name);
-   if (length + sizeof suffix > size)
-      return false;
-   std::memcpy(buffer, name, length);
-   std::memcpy(buffer + length, suffix, sizeof suffix);
-   return true;
+   if (save_unfinished_held.load())
+      unlink(save_unfinished_name);
 }
 
-// Puts a finished temporary file (error 0) in place of the old one, or
-// throws it away; returns the error that kept it from its place.
-static int save_commit(const char *temp, const char *name, int error)
+static const char SAVE_TEMP_LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+static const char SAVE_TEMP_SUFFIX[] = ".XXXXXX.tmp";
+// The longest name a file system takes in a folder.
+enum { SAVE_TEMP_RANDOM = 6, SAVE_TEMP_ATTEMPTS = 100, SAVE_LONGEST_NAME = 255 };
+
+// How much of `path` its temporary file's name keeps: all of it, but for a
+// file name so long that the suffix would not fit beside it, which is cut
+// short at the start of a character. So every file that can be made can be
+// written.
+static size_t save_temp_stem(const char *path)
 {
-   if (error == 0 && std::rename(temp, name) != 0)
-      error = save_last_error();
+   const char *slash = std::strrchr(path, '/');
+   const size_t folder = slash ? (size_t)(slash + 1 - path) : 0;
+   const size_t room = SAVE_LONGEST_NAME - (sizeof SAVE_TEMP_SUFFIX - 1);
+   size_t keep = std::strlen(path);
+   if (keep - folder <= room)
+      return keep;
+   keep = folder + room;
+   while (keep > folder && ((unsigned char)path[keep] & 0xC0) == 0x80)
+      keep--;
+   return keep;
+}
+
+// "PATH.XXXXXX.tmp", the X's letters and digits that differ from one call
+// to the next and from one process to another.
+static void save_temp_name(const char *path, char *buffer, size_t size)
+{
+   static uint64_t calls = 0;
+   timespec now;
+   clock_gettime(CLOCK_REALTIME, &now);
+   uint64_t mix = ((uint64_t)getpid() << 40) ^ ((uint64_t)now.tv_sec << 30) ^ (uint64_t)now.tv_nsec ^ (++calls << 56);
+   char random[SAVE_TEMP_RANDOM + 1];
+   for (int i = 0; i < SAVE_TEMP_RANDOM; i++) {
+      // A step of splitmix64 for each letter.
+      mix += 0x9E3779B97F4A7C15ull;
+      uint64_t z = mix;
+      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+      z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+      random[i] = SAVE_TEMP_LETTERS[(z ^ (z >> 31)) % (sizeof SAVE_TEMP_LETTERS - 1)];
+   }
+   random[SAVE_TEMP_RANDOM] = 0;
+   std::snprintf(buffer, size, "%.*s.%s.tmp", (int)save_temp_stem(path), path, random);
+}
+
+// Closes the temporary file and removes it.
+static void save_discard_temp(int fd)
+{
+   close(fd);
+   unlink(save_unfinished_name);
+   save_unfinished_held.store(false);
+}
+
+// Gives the new file the owner and mode bits of the one it replaces, before
+// anything is written to it. Only root may give a file away: a user's new
+// file stays the user's.
+static int save_take_mode(int fd, const struct stat &old)
+{
+   struct stat made;
+   if (fstat(fd, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+       fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Kept as the writer's own.
+   }
+   return fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
+}
+
+// Creates the temporary file beside `path` under a name no file has (never
+// following one that exists), with the mode a new file gets (0666 less the
+// umask) or, when `path` exists, that file's. Returns 0 with the file open,
+// or the system's error number.
+static int save_create_temp(const char *path, int *fd)
+{
+   if (std::strlen(path) + sizeof SAVE_TEMP_SUFFIX > sizeof save_unfinished_name)
+      return ENAMETOOLONG;
+   struct stat old;
+   const bool replaces = stat(path, &old) == 0;
+   int file = -1;
+   for (int attempt = 0; file < 0 && attempt < SAVE_TEMP_ATTEMPTS; attempt++) {
+      save_temp_name(path, save_unfinished_name, sizeof save_unfinished_name);
+      file = open(save_unfinished_name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (file < 0 && errno != EEXIST)
+         return errno;
+   }
+   if (file < 0)
+      return EEXIST;
+   save_unfinished_held.store(true);
+   const int error = replaces ? save_take_mode(file, old) : 0;
    if (error != 0)
-      std::remove(temp);
+      save_discard_temp(file);
+   else
+      *fd = file;
+   return error;
+}
+
+static int save_write_all(int fd, const void *data, size_t size)
+{
+   const char *at = static_cast<const char *>(data);
+   while (size > 0) {
+      const ssize_t written = write(fd, at, size);
+      if (written < 0 && errno == EINTR)
+         continue;
+      if (written <= 0)
+         return written < 0 ? errno : -1;
+      at += written;
+      size -= (size_t)written;
+   }
+   return 0;
+}
+
+// After a rename the folder holds the new name only once the folder itself
+// is on the disk. A folder that cannot be opened for this (one the user may
+// write but not read) or synced leaves the file in place all the same.
+static void save_sync_folder(const char *path)
+{
+   char folder[SAVE_NAME_SIZE];
+   const char *slash = std::strrchr(path, '/');
+   if (!slash)
+      std::snprintf(folder, sizeof folder, ".");
+   else
+      std::snprintf(folder, sizeof folder, "%.*s", slash == path ? 1 : (int)(slash - path), path);
+   const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+   if (fd < 0)
+      return;
+   if (fsync(fd) != 0) {
+      // Some file systems sync no folders; the rename has been made.
+   }
+   close(fd);
+}
+
+// Puts the temporary file, once written (error 0) and on the disk, in place
+// of `path`, or throws it away; returns the error that kept it from its
+// place.
+static int save_finish_temp(int fd, const char *path, int error)
+{
+   if (error == 0 && fsync(fd) != 0)
+      error = errno;
+   if (error != 0) {
+      save_discard_temp(fd);
+      return error;
+   }
+   if (close(fd) != 0 || std::rename(save_unfinished_name, path) != 0) {
+      error = errno;
+      unlink(save_unfinished_name);
+   }
+   save_unfinished_held.store(false);
+   if (error == 0)
+      save_sync_folder(path);
    return error;
 }
 
 int save_replace_file(const char *path, const void *data, size_t size)
 {
-   char temp[SAVE_NAME_SIZE];
-   if (!save_temp_name(path, temp, sizeof temp))
-      return ENAMETOOLONG;
-   errno = 0;
-   FILE *file = std::fopen(temp, "wb");
-   if (!file)
-      return save_last_error();
-   int error = 0;
-   if (std::fwrite(data, 1, size, file) != size || std::fflush(file) != 0 || fsync(fileno(file)) != 0)
-      error = save_last_error();
-   if (std::fclose(file) != 0 && error == 0)
-      error = save_last_error();
-   return save_commit(temp, path, error);
+   int fd;
+   const int error = save_create_temp(path, &fd);
+   return error != 0 ? error : save_finish_temp(fd, path, save_write_all(fd, data, size));
+}
+
+// Whether the folder of `path` takes a new file there: 0, or the system's
+// reason it does not.
+static int save_try_folder(const char *path)
+{
+   int fd;
+   const int error = save_create_temp(path, &fd);
+   if (error == 0)
+      save_discard_temp(fd);
+   return error;
 }
 
 // ---------------------------------------------------------------- states
@@ -219,60 +369,114 @@ static bool save_load_machine(PACKFILE *file, int version)
 }
 
 // The header, then each section's tag and chunk (framed by two big-endian
-// sizes), must fill the file exactly (a file that cannot be opened leaves
-// the reason in errno). Allegro's packfiles do not report every
-// failed write, so a finished file is checked this way before it replaces the
-// old one; a file to be loaded is checked before the machine is touched.
+// sizes), must fill the `size` bytes exactly; `read_frame` reads the eight
+// bytes of a frame at an offset. Allegro's packfiles do not report every
+// failed write, so a finished state is checked this way before it replaces
+// the old file; a file to be loaded is checked before the machine is
+// touched.
+template <typename ReadFrame> static bool save_layout_fills(long size, int sections, ReadFrame read_frame)
+{
+   long position = SAVE_HEADER_SIZE;
+   for (int i = 0; i < sections && position <= size; i++) {
+      uint8_t frame[8];
+      if (!read_frame(position + 4, frame))
+         return false;
+      long length = (long)((uint32_t)frame[0] << 24 | frame[1] << 16 | frame[2] << 8 | frame[3]);
+      position += 4 + 8 + length;
+   }
+   return position == size;
+}
+
 static bool save_check_layout(const char *path, int sections)
 {
    FILE *file = std::fopen(path, "rb");
    if (!file)
       return false;
    std::fseek(file, 0, SEEK_END);
-   long size = std::ftell(file);
-   long position = SAVE_HEADER_SIZE;
-   for (int i = 0; i < sections && position <= size; i++) {
-      uint8_t frame[8];
-      if (std::fseek(file, position + 4, SEEK_SET) != 0 || std::fread(frame, 1, 8, file) != 8) {
-         position = -1;
-         break;
-      }
-      long length = (long)((uint32_t)frame[0] << 24 | frame[1] << 16 | frame[2] << 8 | frame[3]);
-      position += 4 + 8 + length;
-   }
+   const bool fills = save_layout_fills(std::ftell(file), sections, [file](long at, uint8_t *frame) {
+      return std::fseek(file, at, SEEK_SET) == 0 && std::fread(frame, 1, 8, file) == 8;
+   });
    std::fclose(file);
-   return position == size;
+   return fills;
 }
 
 static const int SAVE_STATE_SECTIONS = (int)(sizeof save_sections / sizeof save_sections[0]);
 
-// Writes a machine state into a temporary file beside `name` and puts it in
-// place; with keep_open, the file is handed back open instead (a replay
-// goes on into it). A failure is reported as a file of kind `what`.
-static bool save_write_packfile(const char *what, const char *name, const char *title, PACKFILE **keep_open)
+// A machine state, and a replay after it, is written by Allegro into an
+// anonymous file in memory (Allegro opens no chunk inside a packfile of
+// another kind), and from there goes to its file through save_replace_file,
+// which gives the system's reason for a failed write where Allegro's calls
+// have lost it.
+struct save_memory_file {
+   int fd;
+   PACKFILE *file;
+};
+
+static bool save_open_memory(save_memory_file &memory)
 {
-   char temp[SAVE_NAME_SIZE];
-   if (!save_temp_name(name, temp, sizeof temp)) {
-      save_report_failure(what, name, ENAMETOOLONG);
+   memory.file = nullptr;
+   memory.fd = memfd_create("qelvane-state", MFD_CLOEXEC);
+   if (memory.fd < 0)
       return false;
-   }
-   errno = 0;
-   PACKFILE *file = pack_fopen(temp, F_WRITE);
-   if (!file) {
-      save_report_failure(what, name, save_last_error());
-      return false;
-   }
-   int error = save_write_machine(file, title) ? 0 : save_last_error();
-   if (keep_open && error == 0) {
-      *keep_open = file;
+   char name[32];
+   std::snprintf(name, sizeof name, "/proc/self/fd/%d", memory.fd);
+   memory.file = pack_fopen(name, F_WRITE);
+   if (memory.file)
       return true;
+   close(memory.fd);
+   return false;
+}
+
+// What was written into the memory file, once Allegro has closed it.
+static bool save_read_memory(int fd, std::vector<uint8_t> &bytes)
+{
+   struct stat info;
+   if (fstat(fd, &info) != 0)
+      return false;
+   bytes.resize((size_t)info.st_size);
+   size_t done = 0;
+   while (done < bytes.size()) {
+      const ssize_t got = pread(fd, bytes.data() + done, bytes.size() - done, (off_t)done);
+      if (got < 0 && errno == EINTR)
+         continue;
+      if (got <= 0)
+         return false;
+      done += (size_t)got;
    }
-   if (pack_fclose(file) != 0 && error == 0)
-      error = save_last_error();
-   errno = 0;
-   if (error == 0 && !save_check_layout(temp, SAVE_STATE_SECTIONS))
-      error = save_last_error();
-   error = save_commit(temp, name, error);
+   return true;
+}
+
+static bool save_bytes_fill_layout(const std::vector<uint8_t> &bytes, int sections)
+{
+   return save_layout_fills((long)bytes.size(), sections, [&bytes](long at, uint8_t *frame) {
+      if (at + 8 > (long)bytes.size())
+         return false;
+      std::memcpy(frame, bytes.data() + at, 8);
+      return true;
+   });
+}
+
+// Closes the memory file and, when everything went into it (`written`) and
+// it holds the header and `sections` chunks whole, puts it in `name`.
+// Returns 0, the system's error number, or -1 (not written whole).
+static int save_close_memory(save_memory_file &memory, bool written, int sections, const char *name)
+{
+   const bool clean = !pack_ferror(memory.file);
+   written = pack_fclose(memory.file) == 0 && clean && written;
+   std::vector<uint8_t> bytes;
+   written = written && save_read_memory(memory.fd, bytes) && save_bytes_fill_layout(bytes, sections);
+   close(memory.fd);
+   return written ? save_replace_file(name, bytes.data(), bytes.size()) : -1;
+}
+
+// Writes a machine state to `name`; a failure is reported as a file of kind
+// `what`.
+static bool save_write_packfile(const char *what, const char *name, const char *title)
+{
+   save_memory_file memory;
+   int error = save_open_memory(memory) ? 0 : save_last_error();
+   if (error == 0)
+      error = save_close_memory(memory, save_write_machine(memory.file, title), SAVE_STATE_SECTIONS, name);
    if (error != 0)
       save_report_failure(what, name, error);
    return error == 0;
@@ -294,7 +498,7 @@ bool save_write_state(int slot, const char *title)
    char name[SAVE_NAME_SIZE];
    if (!save_slot_name_or_report(SAVE_KIND_STATE, "qv", slot, name, sizeof name))
       return false;
-   return save_write_packfile(SAVE_KIND_STATE, name, title, nullptr);
+   return save_write_packfile(SAVE_KIND_STATE, name, title);
 }
 
 bool save_read_state(int slot)
@@ -374,29 +578,31 @@ static bool save_open_replay_for_playback(const char *name)
    }
    save_replay_file = file;
    save_replay_chunk = chunk;
-   save_replay_temp[0] = 0;
    return true;
 }
 
+// The replay's folder is tried at once, so that one that takes no file is
+// said when the recording starts, not when it ends.
 static bool save_open_replay_for_recording(const char *name, const char *title)
 {
-   PACKFILE *file = nullptr;
-   if (!save_write_packfile(SAVE_KIND_REPLAY, name, title, &file))
+   int error = save_try_folder(name);
+   save_memory_file memory;
+   if (error == 0 && !save_open_memory(memory))
+      error = save_last_error();
+   if (error != 0) {
+      save_report_failure(SAVE_KIND_REPLAY, name, error);
       return false;
+   }
    PACKFILE *chunk = nullptr;
-   errno = 0;
-   if (pack_fwrite(SAVE_REPLAY_TAG, 4, file) == 4)
-      chunk = pack_fopen_chunk(file, FALSE);
-   save_temp_name(name, save_replay_temp, sizeof save_replay_temp);
+   if (save_write_machine(memory.file, title) && pack_fwrite(SAVE_REPLAY_TAG, 4, memory.file) == 4)
+      chunk = pack_fopen_chunk(memory.file, FALSE);
    if (!chunk) {
-      save_report_failure(SAVE_KIND_REPLAY, name, save_last_error());
-      pack_fclose(file);
-      std::remove(save_replay_temp);
-      save_replay_temp[0] = 0;
+      save_report_failure(SAVE_KIND_REPLAY, name, save_close_memory(memory, false, 0, name));
       return false;
    }
    std::snprintf(save_replay_name, sizeof save_replay_name, "%s", name);
-   save_replay_file = file;
+   save_replay_file = memory.file;
+   save_replay_memory = memory.fd;
    save_replay_chunk = chunk;
    return true;
 }
@@ -425,28 +631,22 @@ void save_close_replay(void)
 {
    if (!save_replay_file)
       return;
-   errno = 0;
-   int error = 0;
+   bool whole = true;
    if (save_replay_chunk) {
-      if (pack_ferror(save_replay_chunk))
-         error = save_last_error();
+      whole = !pack_ferror(save_replay_chunk);
       pack_fclose_chunk(save_replay_chunk);
    }
-   if (pack_ferror(save_replay_file) && error == 0)
-      error = save_last_error();
-   if (pack_fclose(save_replay_file) != 0 && error == 0)
-      error = save_last_error();
-   if (save_replay_temp[0]) {
-      errno = 0;
-      if (error == 0 && !save_check_layout(save_replay_temp, SAVE_STATE_SECTIONS + 1))
-         error = save_last_error();
-      error = save_commit(save_replay_temp, save_replay_name, error);
+   if (save_replay_memory >= 0) {
+      save_memory_file memory = {save_replay_memory, save_replay_file};
+      const int error = save_close_memory(memory, whole, SAVE_STATE_SECTIONS + 1, save_replay_name);
       if (error != 0)
          save_report_failure(SAVE_KIND_REPLAY, save_replay_name, error);
+   } else {
+      pack_fclose(save_replay_file);
    }
    save_replay_file = nullptr;
    save_replay_chunk = nullptr;
-   save_replay_temp[0] = 0;
+   save_replay_memory = -1;
 }
 
 bool save_get_replay_data(uint8_t *data)
@@ -520,46 +720,22 @@ static void save_put_patches(void)
    }
 }
 
-// Whether the file's last byte is a newline, as every line the
-// configuration writer puts out ends with one.
-static bool save_ends_with_newline(const char *path)
+// The patch list's text, laid out as Allegro's configuration writer lays
+// it out, made from the patches put into settings of its own.
+static std::string save_patch_text(void)
 {
-   FILE *file = std::fopen(path, "rb");
-   if (!file)
-      return false;
-   bool ends = std::fseek(file, -1, SEEK_END) == 0 && std::fgetc(file) == '\n';
-   std::fclose(file);
-   return ends;
-}
-
-// Allegro's configuration writer reports no errors: the file is read back
-// before it replaces the old one. Every record's numbers are compared, with
-// defaults no record can hold, and the file must end with its last line's
-// newline, so that a file cut short anywhere is caught.
-static bool save_patches_readable(const char *path)
-{
-   if (!save_ends_with_newline(path))
-      return false;
    push_config_state();
-   set_config_file(path);
-   bool complete = get_config_int("header", "patch_count", -1) == cpu_patch_count;
-   for (int i = 0; complete && i < cpu_patch_count; i++) {
-      char section[16];
-      std::snprintf(section, sizeof section, "patch%02d", i);
-      const cpu_patch &patch = cpu_patches[i];
-      complete = get_config_hex(section, "address", -1) == patch.address &&
-                 get_config_hex(section, "value", -1) == patch.value &&
-                 get_config_hex(section, "match_value", -1) == patch.match_value &&
-                 get_config_int(section, "enabled", -1) == (patch.enabled ? 1 : 0);
-   }
+   set_config_data("", 0);
+   save_put_patches();
+   const std::string text = config_merge("", config_entries_in_force());
    pop_config_state();
-   return complete;
+   return text;
 }
 
 int save_write_patches(void)
 {
-   char name[SAVE_NAME_SIZE], temp[SAVE_NAME_SIZE];
-   if (!save_file_name("qpt", name, sizeof name) || !save_temp_name(name, temp, sizeof temp)) {
+   char name[SAVE_NAME_SIZE];
+   if (!save_file_name("qpt", name, sizeof name)) {
       save_report_failure(SAVE_KIND_PATCHES, name, ENAMETOOLONG);
       return 0;
    }
@@ -571,21 +747,8 @@ int save_write_patches(void)
                      save_reason(save_last_error()));
       return 0;
    }
-
-   // Allegro's configuration writer says nothing when it cannot create the
-   // file: it is created here first, so that the reason is known.
-   FILE *probe = std::fopen(temp, "w");
-   if (!probe) {
-      save_report_failure(SAVE_KIND_PATCHES, name, save_last_error());
-      return 0;
-   }
-   std::fclose(probe);
-   push_config_state();
-   set_config_file(temp);
-   save_put_patches();
-   flush_config_file();
-   pop_config_state();
-   int error = save_commit(temp, name, save_patches_readable(temp) ? 0 : -1);
+   const std::string text = save_patch_text();
+   const int error = save_replace_file(name, text.data(), text.size());
    if (error != 0)
       save_report_failure(SAVE_KIND_PATCHES, name, error);
    return error == 0 ? 1 : 0;

@@ -26,10 +26,18 @@ void save_close_replay(void);
 bool save_get_replay_data(uint8_t *data);
 void save_put_replay_data(uint8_t data);
 
-// Writes `size` bytes to a temporary file beside `path` and, once they are
-// all on the disk, renames it over `path`, so the old file stays whole when
-// anything fails. Returns 0, or the system's error number.
+// Writes `size` bytes to a temporary file of its own beside `path` (created
+// under a name no file has, with the mode of the file it replaces or that of
+// any new file) and, once they are all on the disk, renames it over `path`
+// and syncs the folder, so the old file stays whole when anything fails.
+// Every file of the program is written this way. Returns 0, or the system's
+// error number.
 int save_replace_file(const char *path, const void *data, size_t size);
+
+// Removes the temporary file of a write that is under way, for a process
+// that ends before it is finished. Async-signal-safe: it only unlinks the
+// path the writer noted.
+void save_remove_unfinished(void);
 
 // Every file of the kinds above that cannot be written is reported with its
 // path and the system's reason, as one line of text handed to the report

@@ -357,13 +357,15 @@ int gui_open_file(void)
                                                            height);
 
    gui_existing_folder(path, folder, (int)sizeof folder);
+   // A request to end the program closes the selector as if a file had
+   // been chosen; the shut-down writes the settings then, folder and all.
+   const bool ending = quit_requested() != QUIT_NONE;
    if (gui_fits_one_line(folder)) {
       set_config_string("gui", "open_path", folder);
-      config_write_file();
+      if (!ending)
+         config_write_file();
    }
-   // A request to end the program closes the selector as if a file had
-   // been chosen.
-   if (!chosen || quit_requested())
+   if (!chosen || ending)
       return D_O_K;
 
    const int result = gui_open_rom(path);

@@ -8,7 +8,7 @@
 static void host_poll_joystick(void) { poll_joystick(); }
 
 const gui_dialog_host gui_allegro_dialog_host = {
-   alert,
+   gui_alert,
    gui_run_dialog,
    gui_redraw_object,
    gui_present,
@@ -20,7 +20,7 @@ const gui_dialog_host gui_allegro_dialog_host = {
    calibrate_joystick_name,
    calibrate_joystick,
    save_joystick_data,
-   file_select_ex,
+   gui_file_select,
 };
 
 static const gui_dialog_host *gui_dialog_host_current = &gui_allegro_dialog_host;

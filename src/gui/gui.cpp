@@ -223,6 +223,16 @@ static DIALOG *gui_copy_dialog(const DIALOG *dialog_template)
 
 // ---------------------------------------------------------------- start-up and shut-down
 
+// Whether gui_init has run: the recent entries and the menu's settings are
+// then the ones it holds.
+static bool gui_started = false;
+
+static void gui_load_settings(void)
+{
+   gui_theme_index = config_get_choice("gui", "theme", GUI_THEME_DEFAULT, 0, GUI_THEME_COUNT - 1);
+   gui_lock_recent = config_get_flag("gui", "lock_recent", 0);
+}
+
 int gui_init(void)
 {
    gui_menu_draw_menu = gui_draw_menu;
@@ -242,9 +252,9 @@ int gui_init(void)
    menu_set_flag_by_proc(gui_menu_bar, gui_audio_subsystem_openal, GUI_MENU_FLAG_ENABLED, 0);
    menu_set_flag_by_child(gui_menu_bar, gui_netplay_menu, GUI_MENU_FLAG_ENABLED, 0);
 
-   gui_theme_index = config_get_choice("gui", "theme", GUI_THEME_DEFAULT, 0, GUI_THEME_COUNT - 1);
-   gui_lock_recent = config_get_flag("gui", "lock_recent", 0);
+   gui_load_settings();
    gui_load_recent();
+   gui_started = true;
 
    gui_active = 1;
    gui_select_theme(gui_theme_index);
@@ -263,14 +273,19 @@ static void gui_keep_setting(const char *section, const char *key, const char *f
    set_config_string(section, key, value);
 }
 
+// The menu's keys are written whether it started or not; one that never
+// started (disable_gui) writes them as the file holds them, checked as its
+// start would take them, and leaves the recent entries as they are.
 void gui_save_settings(void)
 {
    gui_keep_setting("gui", "save_path", "./");
    gui_keep_setting("netplay", "host", "");
 
+   if (!gui_started)
+      gui_load_settings();
    set_config_int("gui", "theme", gui_theme_index);
    set_config_int("gui", "lock_recent", gui_lock_recent);
-   for (int n = 0; n < GUI_RECENT_COUNT; n++) {
+   for (int n = 0; gui_started && n < GUI_RECENT_COUNT; n++) {
       char key[16];
       gui_recent_key(key, sizeof key, n);
       set_config_string("gui", key, gui_recent_paths[n]);
@@ -280,6 +295,7 @@ void gui_save_settings(void)
 void gui_exit(void)
 {
    gui_save_settings();
+   gui_started = false;
    gui_destroy_menus();
    for (const gui_dialog_entry &entry : gui_dialogs) {
       if (!entry.dialog_template)
@@ -435,10 +451,13 @@ static void gui_shut_down_quietly(DIALOG_PLAYER *player)
 // player runs again for as long as keys wait, so that typed text shows at
 // once, all of it in the field it was typed into before a click can move
 // the focus. A held mouse button, which the player deals with before any
-// key, leaves the keys for the next pass.
+// key, leaves the keys for the next pass. The pass rests, its drawing too:
+// the menu items and the objects' commands that it runs hold the machine for
+// their own time (quit_working).
 bool gui_dialog_pass(DIALOG_PLAYER *player)
 {
    const gui_dialog_host &host = gui_dialog_host_in_use();
+   const quit_resting resting;
    do {
       if (!host.update_dialog(player))
          return false;
@@ -461,13 +480,28 @@ static int gui_run_player(DIALOG *dialog)
    }
    if (!quit_requested())
       return shutdown_dialog(player);
+   // On the way out nothing runs: closing the dialog only draws.
+   const quit_resting resting;
    gui_shut_down_quietly(player);
    return -1;
 }
 
+int gui_alert(const char *line1, const char *line2, const char *line3, const char *button1, const char *button2,
+              int key1, int key2)
+{
+   const quit_resting resting;
+   return alert(line1, line2, line3, button1, button2, key1, key2);
+}
+
+int gui_file_select(const char *title, char *path, const char *extensions, int size, int width, int height)
+{
+   const quit_resting resting;
+   return file_select_ex(title, path, extensions, size, width, height);
+}
+
 void gui_version_alert(void)
 {
-   alert("Qelvane " QELVANE_VERSION_TEXT " (Linux)", "",
+   gui_alert("Qelvane " QELVANE_VERSION_TEXT " (Linux)", "",
          "Get the latest from https://qelvane.example.org.", "&OK", nullptr, 'o', 0);
 }
 
@@ -484,6 +518,14 @@ static void gui_show_pending_notices(void)
    gui_pending_notices.clear();
 }
 
+// The whole screen drawn as the menu interface opens or closes, where
+// nothing of the machine is under way.
+static void gui_redraw_resting(void)
+{
+   const quit_resting resting;
+   gui_redraw();
+}
+
 int gui_show(int first_run)
 {
    if (!gui_main_dialog)
@@ -494,7 +536,7 @@ int gui_show(int first_run)
    gui_exit_requested = 0;
 
    gui_update_menus();
-   gui_redraw();
+   gui_redraw_resting();
    if (first_run)
       gui_version_alert();
    gui_show_pending_notices();
@@ -502,7 +544,7 @@ int gui_show(int first_run)
    gui_run_player(gui_main_dialog);
 
    gui_active = 0;
-   gui_redraw();
+   gui_redraw_resting();
    audio_resume();
    return gui_exit_requested;
 }
@@ -583,8 +625,11 @@ int gui_run_dialog(DIALOG *dialog)
    int index;
    for (;;) {
       index = gui_run_player(dialog);
-      if (background)
+      if (background) {
+         // What lay under the dialog, before its command goes on.
+         const quit_resting resting;
          gui_copy_screen(background, target);
+      }
       if (!gui_drag_pending || quit_requested())
          break;
       gui_drag_pending = 0;

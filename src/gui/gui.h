@@ -142,6 +142,15 @@ void gui_color_dialog(DIALOG *dialog);
 // "&%d: %s": the label of slot or entry `number` showing `text`.
 void gui_format_label(char *label, int number, const char *text);
 
+// Allegro's alert, and its file selector: both run while the machine rests.
+// They change nothing of the machine (of this program they call only the
+// box behind them, gui_standard_box_proc), so the end of the X server, which
+// leaves them waiting for good inside, finds the machine at rest and the
+// files are written.
+int gui_alert(const char *line1, const char *line2, const char *line3, const char *button1, const char *button2,
+              int key1, int key2);
+int gui_file_select(const char *title, char *path, const char *extensions, int size, int width, int height);
+
 // The version alert of the first run and of Help > Version.
 void gui_version_alert(void);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "core/quit.h"
 #include "gui/cheats.h"
 #include "gui/commands.h"
 #include "gui/gui.h"
@@ -588,6 +589,21 @@ static const gui_menu_entry gui_menus[GUI_MENU_COUNT] = {
 
 static bool gui_menu_end(const MENU *m) { return !m->text && !m->proc; }
 
+// Allegro runs an item of a working copy through this, with active_menu set
+// to the item; the command holds the machine while it runs.
+static int gui_run_menu_command(void)
+{
+   if (!active_menu)
+      log_assertion_failed(__LINE__, MENUS_SOURCE);
+   const quit_working working;
+   return menu_item_command(active_menu)();
+}
+
+int (*menu_item_command(const MENU *m))(void)
+{
+   return m->proc == gui_run_menu_command ? reinterpret_cast<int (*)(void)>(m->dp) : m->proc;
+}
+
 MENU *create_menu(const MENU *menu_template)
 {
    if (!menu_template)
@@ -602,9 +618,14 @@ MENU *create_menu(const MENU *menu_template)
       return nullptr;
    }
    std::memcpy(copy, menu_template, (count + 1) * sizeof(MENU));
-   for (size_t i = 0; i < count; i++)
+   for (size_t i = 0; i < count; i++) {
       if (copy[i].child)
          copy[i].child = *reinterpret_cast<MENU **>(copy[i].child);
+      if (copy[i].proc) {
+         copy[i].dp = reinterpret_cast<void *>(copy[i].proc);
+         copy[i].proc = gui_run_menu_command;
+      }
+   }
    return copy;
 }
 
@@ -650,7 +671,7 @@ bool menu_set_flag_by_proc(MENU *menu, int (*proc)(void), int which, int value)
       if (m->child) {
          if (menu_set_flag_by_proc(m->child, proc, which, value))
             return true;
-      } else if (m->proc == proc) {
+      } else if (menu_item_command(m) == proc) {
          gui_set_menu_flag(m, which, value);
          return true;
       }

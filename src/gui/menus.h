@@ -67,8 +67,12 @@ enum { GUI_MENU_FLAG_CHECKED = 0, GUI_MENU_FLAG_ENABLED = 1 };
 
 // A working copy of a menu template whose submenu items hold the addresses of
 // the variables of their submenus' copies (made earlier); null when it
-// cannot be allocated.
+// cannot be allocated. Allegro runs each command item of the copy through
+// one step that gives the command the machine (the menu's pass rests, see
+// core/quit.h); the item's own command is menu_item_command's.
 MENU *create_menu(const MENU *menu_template);
+// The command an item runs (null for none), in a copy or a template.
+int (*menu_item_command(const MENU *m))(void);
 
 // Finds the first command item of `proc` in the tree (submenu items are
 // searched, never compared) and sets its check mark (which 0) or enabled

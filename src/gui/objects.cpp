@@ -22,7 +22,13 @@ static int gui_text_color(int flags)
    return gui_pixel((flags & D_DISABLED) ? GUI_COLOR_DISABLED : GUI_COLOR_TEXT);
 }
 
-static int gui_call(void *callback, DIALOG *d) { return ((gui_object_callback)callback)(d); }
+// A dialog's pass rests; what a button, a check box, a radio or a list runs
+// may change the machine, and holds it meanwhile.
+static int gui_call(void *callback, DIALOG *d)
+{
+   const quit_working working;
+   return ((gui_object_callback)callback)(d);
+}
 
 // ---------------------------------------------------------------- fonts
 

@@ -92,8 +92,11 @@ int audio_driver_setting(void)
    return get_config_id("sound", "digi_card", DIGI_AUTODETECT);
 }
 
+// Each call into Allegro's sound output is marked for the watchdog: it never
+// returns once the sound server stops answering.
 int audio_init(void)
 {
+   const quit_sound_call call;
    audio_load_settings();
    audio_stream = nullptr;
    audio_stream_buffer = nullptr;
@@ -126,6 +129,7 @@ int audio_init(void)
 
 void audio_exit(void)
 {
+   const quit_sound_call call;
    if (audio_installed) {
       if (audio_stream)
          stop_audio_stream(audio_stream);
@@ -140,18 +144,21 @@ void audio_exit(void)
 
 void audio_suspend(void)
 {
+   const quit_sound_call call;
    if (audio_stream_open())
       voice_stop(audio_stream->voice);
 }
 
 void audio_resume(void)
 {
+   const quit_sound_call call;
    if (audio_stream_open())
       voice_start(audio_stream->voice);
 }
 
 bool audio_buffer_free(void)
 {
+   const quit_sound_call call;
    if (!audio_stream_open())
       return false;
    if (!audio_stream_buffer)
@@ -168,6 +175,7 @@ bool audio_buffer_begins_half(void)
 
 void audio_acquire_buffer(void)
 {
+   const quit_sound_call call;
    if (!audio_stream_open()) {
       audio_stream_buffer = nullptr;
       return;
@@ -180,6 +188,7 @@ void audio_acquire_buffer(void)
 
 void audio_release_buffer(void)
 {
+   const quit_sound_call call;
    if (audio_stream_open() && audio_stream_buffer) {
       free_audio_stream_buffer(audio_stream);
       audio_stream_buffer = nullptr;

@@ -8,6 +8,7 @@
 
 #include "core/config.h"
 #include "core/log.h"
+#include "core/quit.h"
 #include "gui/gui.h"
 #include "sound/audio.h"
 #include "video/data.h"
@@ -123,13 +124,37 @@ void video_load_settings(void)
                                            VIDEO_EDGE_CLIP_HORIZONTAL | VIDEO_EDGE_CLIP_VERTICAL);
 }
 
+// The settings of a display mode.
+struct video_mode_settings {
+   int driver, width, height, depth;
+   unsigned char fullscreen;
+};
+
+static video_mode_settings video_mode_in_settings(void)
+{
+   return {video_driver, video_screen_width, video_screen_height, video_color_depth, video_force_fullscreen};
+}
+
+// While a mode change is tried (from its start to video_reopen_done), the
+// mode written is the one the change started from: a run that ends in the
+// middle of it, its warning box open, keeps a mode the display can show.
+static bool video_mode_trying = false;
+static video_mode_settings video_mode_before;
+
+static void video_try_mode(void)
+{
+   video_mode_before = video_mode_in_settings();
+   video_mode_trying = true;
+}
+
 void video_save_settings(void)
 {
-   set_config_id("video", "driver", video_driver);
-   set_config_int("video", "screen_width", video_screen_width);
-   set_config_int("video", "screen_height", video_screen_height);
-   set_config_int("video", "color_depth", video_color_depth);
-   set_config_int("video", "force_fullscreen", video_force_fullscreen);
+   const video_mode_settings mode = video_mode_trying ? video_mode_before : video_mode_in_settings();
+   set_config_id("video", "driver", mode.driver);
+   set_config_int("video", "screen_width", mode.width);
+   set_config_int("video", "screen_height", mode.height);
+   set_config_int("video", "color_depth", mode.depth);
+   set_config_int("video", "force_fullscreen", mode.fullscreen);
    set_config_int("video", "blitter", video_blitter_id);
    set_config_int("video", "filter_list", video_filter_list);
    set_config_int("video", "stretch_width", video_stretch_width);
@@ -393,6 +418,8 @@ static int video_reopen(void)
 
 static void video_reopen_done(void)
 {
+   video_mode_trying = false;
+   video_save_settings();
    video_keep_palette = 0;
    video_keep_buffer = 0;
    if (gui_active)
@@ -403,8 +430,11 @@ static void video_reopen_done(void)
 // setting back into its variable, which video_exit writes into the
 // configuration, so video_init reads it back. When that fails too there is no
 // display left to draw on: the program ends the way a failed start does.
+// The machine rests meanwhile, as in the warning box before it: a mode
+// change touches nothing of it, and the setting is the one in use again.
 static void video_reopen_fallback(void)
 {
+   const quit_resting resting;
    video_exit();
    if (video_init() != 0) {
       set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
@@ -415,6 +445,9 @@ static void video_reopen_fallback(void)
 
 int video_reinit(void)
 {
+   // The caller has set the full-screen setting to try.
+   video_try_mode();
+   video_mode_before.fullscreen = video_fullscreen_in_use;
    int code = video_reopen();
    if (code != 0) {
       video_force_fullscreen = video_fullscreen_in_use;
@@ -428,6 +461,7 @@ void video_set_resolution(int width, int height)
 {
    if (gfx_driver ? (SCREEN_W == width && SCREEN_H == height) : (width == 0 && height == 0))
       return;
+   video_try_mode();
    const int old_width = video_screen_width, old_height = video_screen_height;
    video_screen_width = width;
    video_screen_height = height;
@@ -443,6 +477,7 @@ void video_set_color_depth(int depth)
 {
    if (video_color_depth == depth)
       return;
+   video_try_mode();
    const int old_depth = video_color_depth;
    video_color_depth = depth;
    if (video_reopen() != 0) {
@@ -454,15 +489,18 @@ void video_set_color_depth(int depth)
 
 void video_set_driver(int driver)
 {
-   const int old_driver = gfx_driver ? gfx_driver->id : 0;
-   if (driver == old_driver)
+   const int in_use = gfx_driver ? gfx_driver->id : 0;
+   if (driver == in_use)
       return;
+   video_try_mode();
+   const int setting = video_driver;
    video_driver = driver;
    if (video_reopen() != 0) {
-      // The id of the driver that ran before, not the failing one (which
-      // the configuration holds by now) nor 0.
-      video_driver = old_driver;
+      // The driver that ran before comes back by its id (an automatic
+      // choice could take another), and the setting is again what it was.
+      video_driver = in_use;
       video_reopen_fallback();
+      video_driver = setting;
    }
    video_reopen_done();
 }

@@ -225,12 +225,14 @@ e2e_set_rom() {
 # still being set up then (the program starting while one of the test's
 # xdotool calls ends) is cut off: the program stops with "no system driver".
 # -noreset keeps the server as it is between the program runs of a test.
+# e2e_start_x [SCREEN [ARGUMENT...]]: the first screen's size and depth, and
+# further arguments for Xvfb (more screens: ":N.1" names the second).
 e2e_start_x() {
    local fifo="$E2E_DIR/display"
    # The server's redirection empties the file only once it starts: a second
    # server of a test would else be taken to have the number of the first.
    rm -f "$fifo"
-   Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp -noreset 3>"$fifo" >"$E2E_DIR/xvfb.log" 2>&1 &
+   Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" "${@:2}" -nolisten tcp -noreset 3>"$fifo" >"$E2E_DIR/xvfb.log" 2>&1 &
    E2E_XVFB_PID=$!
    for _ in $(seq 100); do
       [ -s "$fifo" ] && break
@@ -708,4 +710,18 @@ e2e_wait_sound_stream() {
       sleep 0.1
    done
    e2e_fail "the program's sound did not reach the sink"
+}
+
+# e2e_expect_run_kept BATTERY RUN WHAT: after a run of our battery cartridge
+# ended, its battery file holds the start count RUN and "SAVE", the settings
+# file holds every key of $E2E_DIR/every_key (the keys of a run that ended
+# normally), and no temporary file of a write is left in the test's folder.
+e2e_expect_run_kept() {
+   local missing left
+   e2e_battery_holds "$1" "$2" ||
+      e2e_fail "$3 ($(e2e_how_it_ended)): the battery file holds $(e2e_battery_shows "$1"), not start $2 and SAVE"
+   missing=$(comm -13 <(e2e_settings_keys "$E2E_DIR/qelvanew.cfg") "$E2E_DIR/every_key" | head -n 5)
+   [ -z "$missing" ] || e2e_fail "$3 ($(e2e_how_it_ended)): the settings file lacks $(echo $missing)"
+   left=$(find "$E2E_DIR" -name '*.tmp' | head -n 3)
+   [ -z "$left" ] || e2e_fail "$3 ($(e2e_how_it_ended)): temporary files are left: $(echo $left)"
 }

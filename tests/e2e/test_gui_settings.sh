@@ -138,23 +138,31 @@ e2e_pass "after a key without a value at the end of [gui], the theme chosen stay
 
 # ---------------------------------------------------------------- drivers
 
-# Video > Driver > Windows > DirectX: no such driver here; the X11 window
-# that ran before comes back, and the setting keeps its id.
-e2e_default_config
-rm -f "$E2E_DIR/xmessage.log"
-start_menu
-mark_box
-e2e_press alt+v
-e2e_press d w d
-wait_reopen
-wait_bar "$E2E_MENU_BAR_COLOR"
-kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the failed driver change ended the program"
-quit_menu
-e2e_expect_in xmessage.log "set_gfx_mode() failed"
-expect_cfg video driver XWIN
-[ "$(grep -c 'GUI: 640x480 32-bit, X11 window.' "$E2E_DIR/messages.log")" -ge 2 ] ||
-   e2e_fail "the menu did not reopen in the X11 window"
-# That driver at the next start, and Automatic puts 0 back.
+# Video > Driver > Windows > DirectX, then GDI: no such drivers here; the
+# X11 window that ran before comes back each time, and the setting is what
+# it was: automatic (0), or the X11 driver chosen by its id.
+for setting in 0 XWIN; do
+   e2e_default_config "[video]
+driver = $setting
+color_depth = 32"
+   rm -f "$E2E_DIR/xmessage.log" "$E2E_DIR/messages.log"
+   start_menu
+   for item in d g; do
+      mark_box
+      e2e_press alt+v
+      e2e_press d w "$item"
+      wait_reopen
+      wait_bar "$E2E_MENU_BAR_COLOR"
+      kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the failed driver change ($item) ended the program"
+   done
+   quit_menu
+   [ "$(grep -c "set_gfx_mode() failed" "$E2E_DIR/xmessage.log")" = 2 ] ||
+      e2e_fail "not two warnings: $(cat "$E2E_DIR/xmessage.log")"
+   expect_cfg video driver "$setting"
+   [ "$(grep -c 'GUI: 640x480 32-bit, X11 window.' "$E2E_DIR/messages.log")" -ge 3 ] ||
+      e2e_fail "the menu did not reopen in the X11 window"
+done
+# The X11 driver at the next start, and Automatic puts 0 back.
 start_menu
 mark_box
 e2e_press alt+v

@@ -161,7 +161,7 @@ e2e_wait_menu
 e2e_exit_with_cartridge
 ! cmp -s "$E2E_DIR/presses.qr0" "$E2E_DIR/before.qr0" || e2e_fail "the recording at Exit was not kept"
 [ $(($(input_chunk_length presses.qr0) % 4)) = 0 ] || e2e_fail "the recording kept at Exit is not whole"
-[ ! -e "$E2E_DIR/presses.qr0.tmp" ] || e2e_fail "a temporary file was left"
+ls "$E2E_DIR" | grep -q '\.tmp$' && e2e_fail "a temporary file was left: $(ls "$E2E_DIR")"
 [ "$(od -An -tu1 -N1 "$E2E_DIR/presses.sav" | tr -d ' ')" = 6 ] || e2e_fail "the battery file does not hold six presses"
 e2e_pass "a recording running at Exit is kept"
 

@@ -66,6 +66,28 @@ e2e_expect_in stderr "The GUI is currently disabled in your configuration."
 [ -f "$deep/messages.log" ] || e2e_fail "no messages.log beside an executable in a deep folder"
 e2e_pass "config and log beside an executable in a deep folder"
 
+# A folder whose path is longer than the system's limit (4,096): the system
+# gives no path for the executable, and the start stops with a PANIC line
+# instead of putting the config and the log in some other folder. The
+# folders are made and entered one at a time (a path that long cannot be
+# named at once), and the program is started from the folder above its own.
+long_name=$(printf 'g%.0s' $(seq 200))
+deepest=$(cd "$deep" && for _ in $(seq 15); do mkdir "$long_name" && cd "$long_name"; done &&
+   cp "$E2E_DIR/qelvane" . && printf '[sound]\nalsa_device = null\n' >qelvanew.cfg && pwd -L | wc -c)
+[ "$deepest" -gt 4200 ] || e2e_fail "the deepest folder's path is only $deepest characters long"
+rm -f "$E2E_DIR/messages.log"
+set +e
+(cd "$deep" && for _ in $(seq 14); do cd "$long_name" || exit 99; done &&
+   timeout -k 3 20 "./$long_name/qelvane" >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr")
+E2E_RC=$?
+set -e
+e2e_expect_rc 1
+e2e_expect_in stderr "PANIC: The path of the program's folder is too long!"
+written=$(cd "$deep/$long_name" && find . -name messages.log -o -name qelvanew.cfg | sed 's/g\{200\}/G/g')
+[ "$written" = "./G/G/G/G/G/G/G/G/G/G/G/G/G/G/qelvanew.cfg" ] ||
+   e2e_fail "files were written (G: a folder of the long name): $written"
+e2e_pass "an executable in a folder past the path limit stops the start with a PANIC line ($deepest characters)"
+
 # Without a display, Allegro cannot start: a PANIC line and exit code 1.
 set +e; (cd "$E2E_DIR" && env -u DISPLAY timeout -k 3 20 ./qelvane >stdout 2>stderr); E2E_RC=$?; set -e
 e2e_expect_rc 1

@@ -81,7 +81,7 @@ done
 grep -q "^ready" "$E2E_DIR/stdout" || e2e_fail "the check tool did not get ready"
 ! grep "^FAIL" "$E2E_DIR/stdout" || e2e_fail "mode changes"
 e2e_expect_in stdout "ok: unavailable depth falls back to 32"
-e2e_expect_in stdout "ok: driver setting holds the driver that ran before, not 0"
+e2e_expect_in stdout "ok: driver setting stays as it was"
 e2e_pass "mode changes fall back and keep the frame buffer and palette"
 
 read -r px py < <(sed -n 's/^picture at //p' "$E2E_DIR/stdout")

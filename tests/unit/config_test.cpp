@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -650,6 +651,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "[timing]\ncpu_usage = 1\n\n[audio]\nhard_sync = 0\n"}),
    [](const testing::TestParamInfo<merge_case> &info) { return std::string(info.param.name); });
 
+// The names of the files in the folder of `path`, one a line.
+std::string names_beside(const std::string &path)
+{
+   std::string names;
+   if (DIR *folder = opendir(path.substr(0, path.rfind('/') + 1).c_str())) {
+      while (const dirent *entry = readdir(folder))
+         names += std::string(entry->d_name) + "\n";
+      closedir(folder);
+   }
+   return names;
+}
+
 ino_t inode(const std::string &path)
 {
    struct stat info;
@@ -672,7 +685,8 @@ TEST(ConfigWrite, TheFileIsReplacedWholeAndOnlyByTheProgram)
    EXPECT_EQ(config_write_file(), 0);
    EXPECT_EQ(read_text(folder.config), "# mine\n\n[gui]\ntheme = 5\n");
    EXPECT_NE(inode(folder.config), before) << "written in place";
-   EXPECT_FALSE(exists((folder.config + ".tmp").c_str())) << "a temporary file was left";
+   const std::string beside = names_beside(folder.config);
+   EXPECT_EQ(beside.find(".tmp"), std::string::npos) << "a temporary file was left: " << beside;
    set_config_int("gui", "theme", 6);
    set_config_data("", 0);
    EXPECT_EQ(read_text(folder.config), "# mine\n\n[gui]\ntheme = 5\n") << "Allegro wrote the file";
@@ -699,6 +713,48 @@ TEST(ConfigWrite, ALinkStaysALink)
    std::remove(target.c_str());
 }
 
+struct link_case {
+   const char *name;
+   const char *points_to; // what the settings file's link holds, from its folder
+   bool absolute;         // the link holds the whole path
+   const char *second;    // what a second link, "second", holds (null: none)
+};
+
+class ConfigWriteLink : public testing::TestWithParam<link_case> {};
+
+// A link to a settings file not made yet (its folder is there), as a user
+// keeps the file elsewhere before the first run: the link stays, and the
+// file it points to is made, through every link on the way.
+TEST_P(ConfigWriteLink, ToAFileNotMadeYetStaysALinkAndTheFileIsMade)
+{
+   const link_case &c = GetParam();
+   test_config_folder folder;
+   ASSERT_TRUE(folder.ok);
+   const std::string where = folder.config.substr(0, folder.config.rfind('/') + 1);
+   ASSERT_EQ(mkdir((where + "kept").c_str(), 0700), 0);
+   ASSERT_EQ(std::remove(folder.config.c_str()), 0);
+   const std::string points_to = (c.absolute ? where : std::string()) + c.points_to;
+   ASSERT_EQ(symlink(points_to.c_str(), folder.config.c_str()), 0);
+   if (c.second) {
+      ASSERT_EQ(symlink(c.second, (where + "second").c_str()), 0);
+   }
+
+   ASSERT_TRUE(config_open_file(folder.config.c_str()));
+   set_config_int("gui", "theme", 5);
+   EXPECT_EQ(config_write_file(), 0);
+   struct stat link;
+   ASSERT_EQ(lstat(folder.config.c_str(), &link), 0);
+   EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the link was replaced by a file";
+   EXPECT_EQ(read_text(where + "kept/settings.cfg"), "[gui]\ntheme = 5\n");
+   config_open_file(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigWriteLink,
+                         testing::Values(link_case{"absolute", "kept/settings.cfg", true, nullptr},
+                                         link_case{"relative", "kept/settings.cfg", false, nullptr},
+                                         link_case{"through_another_link", "second", false, "kept/settings.cfg"}),
+                         [](const testing::TestParamInfo<link_case> &info) { return std::string(info.param.name); });
+
 // In a child, the rights of a user: as nobody when the tests run as root,
 // whose power to write any file a user has not.
 void become_a_user(void)
@@ -710,6 +766,7 @@ void become_a_user(void)
 struct refusal_case {
    const char *name;
    mode_t file_mode, folder_mode;
+   bool as_root; // with root's power to write any file, kept
 };
 
 class ConfigWriteRefusedDeathTest : public testing::TestWithParam<refusal_case> {};
@@ -720,6 +777,8 @@ class ConfigWriteRefusedDeathTest : public testing::TestWithParam<refusal_case> 
 TEST_P(ConfigWriteRefusedDeathTest, LeavesTheFileAsItIsAndSaysWhy)
 {
    const refusal_case &c = GetParam();
+   if (c.as_root && geteuid() != 0)
+      GTEST_SKIP() << "the tests do not run as root";
    test_config_folder folder("[gui]\ntheme = 3\n");
    ASSERT_TRUE(folder.ok);
    const std::string where = folder.config.substr(0, folder.config.rfind('/'));
@@ -728,7 +787,8 @@ TEST_P(ConfigWriteRefusedDeathTest, LeavesTheFileAsItIsAndSaysWhy)
    const ino_t before = inode(folder.config);
    EXPECT_EXIT(
       {
-         become_a_user();
+         if (!c.as_root)
+            become_a_user();
          save_set_report_hook([](const char *text) { std::fprintf(stderr, "%s\n", text); });
          if (!config_open_file(folder.config.c_str()))
             std::exit(91);
@@ -739,11 +799,16 @@ TEST_P(ConfigWriteRefusedDeathTest, LeavesTheFileAsItIsAndSaysWhy)
    chmod(where.c_str(), 0700);
    EXPECT_EQ(read_text(folder.config), "[gui]\ntheme = 3\n");
    EXPECT_EQ(inode(folder.config), before) << "the file was replaced";
+   struct stat info;
+   ASSERT_EQ(stat(folder.config.c_str(), &info), 0);
+   EXPECT_EQ(info.st_mode & 07777, c.file_mode) << "the file's mode was changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigWriteRefusedDeathTest,
-                         testing::Values(refusal_case{"read_only_file", 0444, 0777},
-                                         refusal_case{"read_only_folder", 0666, 0555}),
+                         testing::Values(refusal_case{"read_only_file", 0444, 0777, false},
+                                         refusal_case{"read_only_folder", 0666, 0555, false},
+                                         refusal_case{"read_only_file_as_root", 0444, 0777, true},
+                                         refusal_case{"readable_by_its_owner_only_as_root", 0400, 0777, true}),
                          [](const testing::TestParamInfo<refusal_case> &info) { return std::string(info.param.name); });
 
 // The start's repair of a file the user may not write: the settings are

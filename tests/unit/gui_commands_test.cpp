@@ -898,7 +898,8 @@ TEST_F(GuiReplay, CloseDuringRecordingKeepsTheRecording)
    EXPECT_EQ(gui_close_rom(), D_REDRAW);
    EXPECT_EQ(input_mode, LIVE);
    EXPECT_FALSE(gui_test_disabled(gui_open_file));
-   EXPECT_FALSE(fs::exists("game.qr0.tmp"));
+   for (const auto &entry : fs::directory_iterator("."))
+      EXPECT_NE(entry.path().extension(), ".tmp") << "temporary file left behind: " << entry.path();
 
    ASSERT_EQ(gui_open_rom("game.nes"), D_CLOSE);
    EXPECT_STREQ(gui_replay_titles[0], "Untitled");
@@ -958,7 +959,8 @@ TEST_F(GuiCommands, SnapshotTakesTheNextFreeNameAndHoldsTheFrame)
       EXPECT_TRUE(palette[i].r == last_palette[i].r && palette[i].g == last_palette[i].g &&
                   palette[i].b == last_palette[i].b)
          << "palette entry " << i;
-   EXPECT_FALSE(fs::exists("snap0005.pcx.tmp"));
+   for (const auto &entry : fs::directory_iterator("."))
+      EXPECT_NE(entry.path().extension(), ".tmp") << "temporary file left behind: " << entry.path();
 }
 
 // Snapshots go to the current folder; one that has gone takes none.

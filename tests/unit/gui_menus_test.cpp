@@ -146,10 +146,10 @@ TEST_F(MenuTree, TakenCommandsLeaveItemsThatRunNothingUntilPutBack)
    EXPECT_STREQ(bottom[0].text, "C");
 
    menu_put_back_commands(taken);
-   EXPECT_EQ(top[0].proc, leaf_a);
-   EXPECT_EQ(middle[0].proc, leaf_b);
-   EXPECT_EQ(bottom[0].proc, leaf_c);
-   EXPECT_EQ(top[3].proc, leaf_d);
+   EXPECT_EQ(menu_item_command(&top[0]), leaf_a);
+   EXPECT_EQ(menu_item_command(&middle[0]), leaf_b);
+   EXPECT_EQ(menu_item_command(&bottom[0]), leaf_c);
+   EXPECT_EQ(menu_item_command(&top[3]), leaf_d);
    EXPECT_EQ(top[1].proc, nullptr) << "a submenu item has no command to give back";
 }
 
@@ -212,7 +212,7 @@ TEST(GuiMenuTree, FortyFiveMenusOfDistinctCommands)
    for (MENU *m : gui_test_all_items()) {
       EXPECT_NE(m->text, nullptr) << "every item has its text once the menus are built";
       if (m->proc) {
-         uses[m->proc]++;
+         uses[menu_item_command(m)]++;
          commands++;
       }
    }

@@ -46,6 +46,8 @@ int choose(int (*proc)(void))
    MENU *m = gui_test_item(proc);
    if (!m || !m->proc)
       return -1;
+   // As Allegro runs it.
+   active_menu = m;
    return m->proc();
 }
 

@@ -74,7 +74,7 @@ inline std::vector<MENU *> gui_test_all_items(void)
 inline MENU *gui_test_item(int (*proc)(void))
 {
    for (MENU *m : gui_test_all_items())
-      if (!m->child && m->proc == proc)
+      if (!m->child && menu_item_command(m) == proc)
          return m;
    return nullptr;
 }

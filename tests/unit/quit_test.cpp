@@ -138,9 +138,24 @@ TEST(QuitRequestDeathTest, AFileNotSavedOutweighsTheSignal)
 
 // ---------------------------------------------------------------- the watchdog
 
-// What the main thread does after the request: held up while it holds the
-// machine (in a call that never returns), or while it rests.
-enum main_thread { HELD_UP_HOLDING, HELD_UP_RESTING };
+// What the main thread does after the request. Held up for good (it never
+// goes on) inside a sound call, holding the machine or resting; slow (it
+// goes on and writes the files itself after SLOW_MS), asleep in a call that
+// is not a sound call or resting; after the end of the X server, resting,
+// asleep holding the machine (a call that draws waits for good), busy
+// holding it for SLOW_MS before it rests, or asleep in a command that a
+// resting loop runs (a menu item), which the end of the X server meets.
+enum main_thread {
+   HELD_UP_IN_SOUND_HOLDING,
+   HELD_UP_IN_SOUND_RESTING,
+   SLOW_HOLDING,
+   SLOW_RESTING,
+   RESTING,
+   ASLEEP_HOLDING,
+   BUSY_HOLDING,
+   ASLEEP_IN_A_COMMAND_OF_A_REST
+};
+enum { SLOW_MS = 2500 };
 
 struct watchdog_case {
    const char *name;
@@ -154,9 +169,62 @@ struct watchdog_case {
 
 class QuitWatchdogDeathTest : public testing::TestWithParam<watchdog_case> {};
 
+[[noreturn]] void wait_for_good(void)
+{
+   for (;;)
+      pause();
+}
+
+// The main thread ends the run itself, once it gets there.
+[[noreturn]] void write_and_end(void)
+{
+   quit_write_files();
+   std::exit(quit_exit_code());
+}
+
+[[noreturn]] void act(main_thread main)
+{
+   switch (main) {
+   case HELD_UP_IN_SOUND_HOLDING:
+      quit_enter_sound_call();
+      wait_for_good();
+   case HELD_UP_IN_SOUND_RESTING:
+      quit_enter_sound_call();
+      quit_let_go();
+      wait_for_good();
+   case SLOW_HOLDING:
+      usleep(SLOW_MS * 1000);
+      write_and_end();
+   case SLOW_RESTING:
+      quit_let_go();
+      usleep(SLOW_MS * 1000);
+      quit_take_back();
+      write_and_end();
+   case RESTING:
+      quit_let_go();
+      wait_for_good();
+   case ASLEEP_HOLDING:
+      wait_for_good();
+   case BUSY_HOLDING: {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(SLOW_MS);
+      while (std::chrono::steady_clock::now() < until) {
+      }
+      quit_let_go();
+      wait_for_good();
+   }
+   case ASLEEP_IN_A_COMMAND_OF_A_REST: {
+      quit_let_go();
+      const quit_working command;
+      quit_request(QUIT_DISPLAY_LOST);
+      wait_for_good();
+   }
+   }
+   wait_for_good();
+}
+
 // The settings stand for the files: the watchdog writes them in the main
 // thread's place only where it rests, and ends the program either way.
-TEST_P(QuitWatchdogDeathTest, TakesOverFromAMainThreadThatIsHeldUp)
+TEST_P(QuitWatchdogDeathTest, TakesOverOnlyFromAMainThreadThatIsHeldUpForGood)
 {
    const watchdog_case &c = GetParam();
    test_config_folder folder("[gui]\ntheme = 3\n");
@@ -172,10 +240,7 @@ TEST_P(QuitWatchdogDeathTest, TakesOverFromAMainThreadThatIsHeldUp)
             kill(getpid(), c.request);
          else
             quit_request(c.request);
-         if (c.main == HELD_UP_RESTING)
-            quit_let_go();
-         for (;;)
-            pause();
+         act(c.main);
       },
       testing::ExitedWithCode(c.code), c.says);
    const auto took =
@@ -187,13 +252,26 @@ TEST_P(QuitWatchdogDeathTest, TakesOverFromAMainThreadThatIsHeldUp)
 
 INSTANTIATE_TEST_SUITE_P(
    Cases, QuitWatchdogDeathTest,
-   testing::Values(watchdog_case{"held_up_holding_the_machine", SIGTERM, HELD_UP_HOLDING, QUIT_EXIT_SAVE_FAILED,
-                                 "files of this run were not written", false, QUIT_REACH_LIMIT_MS},
-                   watchdog_case{"held_up_resting", SIGTERM, HELD_UP_RESTING, 128 + SIGTERM,
+   testing::Values(watchdog_case{"held_up_in_a_sound_call_holding_the_machine", SIGTERM, HELD_UP_IN_SOUND_HOLDING,
+                                 QUIT_EXIT_SAVE_FAILED, "files of this run were not written", false,
+                                 QUIT_REACH_LIMIT_MS},
+                   watchdog_case{"held_up_in_a_sound_call_resting", SIGTERM, HELD_UP_IN_SOUND_RESTING, 128 + SIGTERM,
                                  "files were written while the program was held up", true, QUIT_REACH_LIMIT_MS},
-                   // Every call that draws hangs after it: no time to give.
-                   watchdog_case{"display_lost_while_resting", QUIT_DISPLAY_LOST, HELD_UP_RESTING,
-                                 QUIT_EXIT_START_FAILED, "connection to the X server was lost", true, 0}),
+                   // Slow is not stuck: no deadline but a sound call's.
+                   watchdog_case{"slow_holding_the_machine", SIGTERM, SLOW_HOLDING, 128 + SIGTERM, "", true, SLOW_MS},
+                   watchdog_case{"slow_resting", SIGTERM, SLOW_RESTING, 128 + SIGTERM, "", true, SLOW_MS},
+                   // Every call that draws hangs after it: no time to give
+                   // one that rests or sleeps, all the time one that works.
+                   watchdog_case{"display_lost_while_resting", QUIT_DISPLAY_LOST, RESTING, QUIT_EXIT_START_FAILED,
+                                 "connection to the X server was lost", true, 0},
+                   watchdog_case{"display_lost_asleep_holding_the_machine", QUIT_DISPLAY_LOST, ASLEEP_HOLDING,
+                                 QUIT_EXIT_SAVE_FAILED, "files of this run were not written", false, QUIT_REST_WAIT_MS},
+                   watchdog_case{"display_lost_busy_holding_the_machine", QUIT_DISPLAY_LOST, BUSY_HOLDING,
+                                 QUIT_EXIT_START_FAILED, "connection to the X server was lost", true, SLOW_MS},
+                   // A command holds the machine though its loop rests.
+                   watchdog_case{"display_lost_in_a_command_of_a_resting_loop", QUIT_NONE,
+                                 ASLEEP_IN_A_COMMAND_OF_A_REST, QUIT_EXIT_SAVE_FAILED,
+                                 "files of this run were not written", false, QUIT_REST_WAIT_MS}),
    [](const testing::TestParamInfo<watchdog_case> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- the writes
@@ -237,6 +315,29 @@ TEST(QuitWritesDeathTest, KeepEveryFile)
       EXPECT_NE(settings.find(section), std::string::npos) << section << " in\n" << settings;
    std::remove("quit.sav");
    std::remove("quit.qr0");
+}
+
+// A run without the menu interface ([gui] disable_gui = 1) writes the menu's
+// keys all the same: as the file holds them, checked as the menu's start
+// would take them, with the recent entries left as they are.
+TEST(QuitWritesDeathTest, TheMenusKeysWithoutTheMenu)
+{
+   test_config_folder folder("[gui]\ndisable_gui = 1\ntheme = 3\nlock_recent = 7\nrecent0 = /roms/a.nes\n");
+   ASSERT_TRUE(folder.ok);
+   EXPECT_EXIT(
+      {
+         config_open_file(folder.config.c_str());
+         rom_is_loaded = 0;
+         machine_load_settings();
+         quit_run_started(false);
+         quit_write_files();
+         std::exit(save_failure_count());
+      },
+      testing::ExitedWithCode(0), "");
+   const std::string settings = read_text(folder.config);
+   for (const char *line : {"\ndisable_gui = 1\n", "\ntheme = 3\n", "\nlock_recent = 0\n", "\nsave_path = ./\n",
+                            "\nrecent0 = /roms/a.nes\n"})
+      EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
 }
 
 } // namespace

@@ -9,9 +9,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
+#include "core/config.h"
 #include "core/cpu.h"
 #include "core/rom.h"
 #include "core/save.h"
@@ -44,7 +50,7 @@ protected:
 
    void SetUp() override
    {
-      // A parameterised test's name holds a '/', which would make two folders.
+      // A parameterised case's name holds a '/': one folder for it all the same.
       std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
       std::replace(name.begin(), name.end(), '/', '_');
       folder = fs::temp_directory_path() / ("qelvane_save_" + std::to_string(getpid()) + "_" + name);
@@ -605,5 +611,205 @@ TEST_F(SaveFiles, ReplacedFileKeepsTheOldOneUntilTheNewIsWhole)
    for (const auto &entry : fs::directory_iterator(folder))
       EXPECT_NE(entry.path().extension(), ".tmp") << "temporary file left behind";
 }
+
+// ---------------------------------------------------------------- every kind of file
+
+// A kind of file the program writes, and how a test has one written to
+// `path` (the cartridge's files are named by the fixture; the settings file
+// is wherever it is opened): true when it was written and nothing reported.
+struct file_kind {
+   const char *name;
+   const char *extension;
+   bool (*write)(const fs::path &path);
+};
+
+bool write_battery(const fs::path &)
+{
+   global_rom.has_battery = 2;
+   return save_write_sram() == 1;
+}
+bool write_state(const fs::path &) { return save_write_state(1, "state"); }
+bool write_quick_state(const fs::path &) { return save_write_state(SAVE_QUICK_SLOT, "QUICKSAVE"); }
+bool write_replay(const fs::path &)
+{
+   const int failures = save_failure_count();
+   if (!save_open_replay(2, "w", "replay"))
+      return false;
+   save_put_replay_data(7);
+   save_close_replay();
+   return save_failure_count() == failures;
+}
+bool write_patches(const fs::path &)
+{
+   cpu_patch_count = 1;
+   cpu_patches[0] = {0, "Lives", 0x075A, 9, 3, 1};
+   return save_write_patches() == 1;
+}
+bool write_settings(const fs::path &path)
+{
+   const std::string save_path = get_config_string("gui", "save_path", "./");
+   if (!config_open_file(path.c_str()))
+      return false;
+   set_config_int("gui", "theme", 5);
+   const bool written = config_write_file() == 0;
+   config_open_file(nullptr);
+   set_config_string("gui", "save_path", save_path.c_str());
+   return written;
+}
+
+// What each file holds before it is replaced: settings as the program lays
+// them out, so that opening them repairs nothing.
+const char OLD_CONTENTS[] = "[old]\nkept = 1\n";
+
+std::string contents(const fs::path &path)
+{
+   const auto bytes = read_file(path);
+   return std::string(bytes.begin(), bytes.end());
+}
+
+mode_t mode_of(const fs::path &path)
+{
+   struct stat info;
+   return lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+class SaveKinds : public SaveFiles, public testing::WithParamInterface<file_kind> {
+protected:
+   fs::path path() { return file(GetParam().extension); }
+};
+
+// A replaced file keeps its permission bits; a new one gets those of any new
+// file, 0666 less the umask.
+TEST_P(SaveKinds, KeepsTheModeOfTheFileItReplacesAndANewOneGetsTheUsualOne)
+{
+   for (mode_t mode : {0600, 0640, 0660, 0664, 0604}) {
+      write_file(path(), OLD_CONTENTS);
+      ASSERT_EQ(chmod(path().c_str(), mode), 0);
+      ASSERT_TRUE(GetParam().write(path())) << std::oct << mode;
+      EXPECT_NE(contents(path()), OLD_CONTENTS) << "the file was not replaced";
+      EXPECT_EQ(mode_of(path()), S_IFREG | mode) << "mode " << std::oct << mode << " became " << mode_of(path());
+   }
+   for (mode_t mask : {022, 077, 002}) {
+      fs::remove(path());
+      const mode_t previous = umask(mask);
+      const bool written = GetParam().write(path());
+      umask(previous);
+      ASSERT_TRUE(written);
+      EXPECT_EQ(mode_of(path()), S_IFREG | (0666 & ~mask)) << "umask " << std::oct << mask;
+   }
+}
+
+// Root replacing a user's file leaves it the user's, so that the user may
+// still read and write it.
+TEST_P(SaveKinds, RootLeavesAUsersFileTheUsers)
+{
+   if (geteuid() != 0)
+      GTEST_SKIP() << "only root writes files of other users";
+   write_file(path(), OLD_CONTENTS);
+   ASSERT_EQ(chown(path().c_str(), 65534, 65534), 0);
+   ASSERT_EQ(chmod(path().c_str(), 0600), 0);
+   ASSERT_TRUE(GetParam().write(path()));
+   struct stat info;
+   ASSERT_EQ(stat(path().c_str(), &info), 0);
+   EXPECT_EQ(info.st_uid, 65534u);
+   EXPECT_EQ(info.st_gid, 65534u);
+   EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+// A name beside the file that looks like a temporary one (the one every
+// write used to share) is never written through: a link there to another
+// file leaves that file and the link as they were.
+TEST_P(SaveKinds, NeverWritesThroughANameThatExists)
+{
+   write_file(folder / "victim", "mine");
+   const fs::path trap = path().string() + ".tmp";
+   fs::create_symlink(folder / "victim", trap);
+   ASSERT_TRUE(GetParam().write(path()));
+   EXPECT_EQ(contents(folder / "victim"), "mine");
+   EXPECT_TRUE(fs::is_symlink(trap));
+   EXPECT_EQ(fs::read_symlink(trap), folder / "victim");
+   EXPECT_EQ(mode_of(path()) & S_IFMT, (mode_t)S_IFREG);
+   EXPECT_FALSE(read_file(path()).empty());
+}
+
+// The save folder as a small file system of this process's own (a private
+// mount of a tmpfs over it), filled to the last page. False when the
+// system does not allow it.
+bool fill_folder_on_its_own_disk(const fs::path &folder)
+{
+   if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+       mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k,mode=0777") != 0)
+      return false;
+   FILE *filler = std::fopen((folder / "filler").c_str(), "wb");
+   if (!filler)
+      return false;
+   static const char block[4096] = {};
+   setvbuf(filler, nullptr, _IONBF, 0);
+   while (std::fwrite(block, 1, sizeof block, filler) == sizeof block) {
+   }
+   const bool full = errno == ENOSPC;
+   std::fclose(filler);
+   return full;
+}
+
+// Whether a child may mount a file system of its own (root, and a system
+// that lets it).
+bool own_disk_possible(const fs::path &folder)
+{
+   if (geteuid() != 0)
+      return false;
+   const pid_t child = fork();
+   if (child == 0)
+      _exit(fill_folder_on_its_own_disk(folder) ? 0 : 1);
+   int status = 0;
+   return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A file whose name is as long as the file system takes is written all the
+// same: its temporary file's name is cut short, at a character's start.
+TEST_P(SaveKinds, AFileOfTheLongestNameIsWritten)
+{
+   const std::string extension = GetParam().extension;
+   std::string stem = "a";
+   while (stem.size() + 1 + extension.size() < 255)
+      stem += "\u00e9";
+   ASSERT_EQ(stem.size() + 1 + extension.size(), 255u);
+   std::snprintf(global_rom.file_name, sizeof global_rom.file_name, "/roms/%s.nes", stem.c_str());
+   const fs::path longest = folder / (stem + "." + extension);
+   ASSERT_TRUE(GetParam().write(longest));
+   EXPECT_FALSE(read_file(longest).empty());
+   for (const auto &entry : fs::directory_iterator(folder))
+      EXPECT_NE(entry.path().extension(), ".tmp") << "left: " << entry.path();
+}
+
+using SaveKindsDeathTest = SaveKinds;
+
+// A full disk gives the system's reason for every kind of file (Allegro's
+// packfile calls lose the one write() gave), and the file stays as it was.
+TEST_P(SaveKindsDeathTest, AFullDiskGivesTheSystemsReason)
+{
+   if (!own_disk_possible(folder))
+      GTEST_SKIP() << "a full disk is made with a tmpfs of the test's own, which needs root and a system that "
+                      "lets it mount one";
+   EXPECT_EXIT(
+      {
+         if (!fill_folder_on_its_own_disk(folder))
+            std::exit(90);
+         save_set_report_hook([](const char *text) { std::fprintf(stderr, "%s\n", text); });
+         const int failures = save_failure_count();
+         const bool written = GetParam().write(path());
+         std::exit(!written && save_failure_count() == failures + 1 ? 0 : 91);
+      },
+      testing::ExitedWithCode(0), "Could not save the [a-zA-Z ]+ to [^\n]+: No space left on device\\.");
+}
+
+const file_kind FILE_KINDS[] = {
+   {"battery_ram", "sav", write_battery},     {"machine_state", "qv1", write_state},
+   {"quick_state", "qsv", write_quick_state}, {"replay", "qr2", write_replay},
+   {"patch_list", "qpt", write_patches},      {"settings", "cfg", write_settings},
+};
+auto kind_name = [](const testing::TestParamInfo<file_kind> &info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(Kinds, SaveKinds, testing::ValuesIn(FILE_KINDS), kind_name);
+INSTANTIATE_TEST_SUITE_P(Kinds, SaveKindsDeathTest, testing::ValuesIn(FILE_KINDS), kind_name);
 
 } // namespace
