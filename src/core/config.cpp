@@ -82,14 +82,43 @@ static size_t config_line_end(const std::string &text, size_t start, size_t &nex
    return end;
 }
 
-// Whether the line, moved right by `shift` bytes, has a continuation byte
-// at offset 255, 511, 1023, ..., the last byte of the parser's buffer.
-static bool config_crosses_buffer_end(const std::string &text, size_t start, size_t length, size_t shift)
+// Allegro's parser copies a line (the bytes before its carriage return or
+// line feed) into a buffer of 256 bytes, doubled whenever a character is to
+// start on its last byte: a character of several bytes that starts before
+// that byte and reaches past it is written beyond the buffer, and so is the
+// closing zero after one that ends on that byte as the line's last.
+static bool config_continues(char byte)
 {
-   for (size_t end = 256; end - 1 < length + shift; end *= 2)
-      if (((unsigned char)text[start + end - 1 - shift] & 0xC0) == 0x80)
+   return ((unsigned char)byte & 0xC0) == 0x80;
+}
+
+// Whether the line, moved right by `shift` spaces, takes the parser past
+// its buffer.
+static bool config_overruns_buffer(const char *line, size_t length, size_t shift)
+{
+   const size_t moved = length + shift;
+   for (size_t size = 256; size <= moved; size *= 2) {
+      // The buffer's last byte: a space in front, or a byte of the line.
+      if (size - 1 < shift || !config_continues(line[size - 1 - shift]))
+         continue;
+      if (size == moved || config_continues(line[size - shift]))
          return true;
+   }
    return false;
+}
+
+// The most spaces put in front of a line: they move a run of letters of one
+// width off every buffer end, whatever that width.
+enum { CONFIG_MAX_SHIFT = 3 };
+
+// The fewest spaces in front of the line that keep the parser within its
+// buffer, or -1 when CONFIG_MAX_SHIFT of them do not.
+static int config_line_shift(const char *line, size_t length)
+{
+   for (int shift = 0; shift <= CONFIG_MAX_SHIFT; shift++)
+      if (!config_overruns_buffer(line, length, (size_t)shift))
+         return shift;
+   return -1;
 }
 
 std::string config_pad_long_lines(const std::string &text)
@@ -97,16 +126,14 @@ std::string config_pad_long_lines(const std::string &text)
    std::string result;
    for (size_t start = 0, next; start < text.size(); start = next) {
       const size_t end = config_line_end(text, start, next);
-      size_t shift = 0;
-      while (config_crosses_buffer_end(text, start, end - start, shift))
-         shift++;
-      result.append(shift, ' ');
+      const int shift = config_line_shift(text.data() + start, end - start);
+      result.append(shift > 0 ? (size_t)shift : 0, ' ');
       result.append(text, start, next - start);
    }
    return result;
 }
 
-bool config_read_text(const char *path, std::vector<char> &text, bool *changed)
+bool config_read_text(const char *path, std::string &text, bool *changed)
 {
    FILE *file = std::fopen(path, "rb");
    if (!file)
@@ -114,16 +141,10 @@ bool config_read_text(const char *path, std::vector<char> &text, bool *changed)
    char buffer[4096];
    size_t got;
    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-      text.insert(text.end(), buffer, buffer + got);
+      text.append(buffer, got);
    bool failed = std::ferror(file) != 0;
    std::fclose(file);
-   bool altered = config_make_valid_utf8(text.data(), text.size());
-   const std::string padded = config_pad_long_lines(std::string(text.begin(), text.end()));
-   if (padded.size() != text.size()) {
-      text.assign(padded.begin(), padded.end());
-      altered = true;
-   }
-   if (altered && changed)
+   if (config_make_valid_utf8(text.data(), text.size()) && changed)
       *changed = true;
    return !failed && text.size() <= (size_t)INT_MAX;
 }
@@ -310,6 +331,78 @@ std::vector<config_entry> config_entries_in_force(void)
    return entries;
 }
 
+// Adds the line to the text for Allegro's parser with the spaces in front
+// that keep the parser within its buffer; false when no such spaces do.
+static bool config_copy_line(std::string &copy, const std::string &line)
+{
+   const int shift = config_line_shift(line.data(), line.size());
+   if (shift < 0)
+      return false;
+   copy.append((size_t)shift, ' ');
+   copy += line + '\n';
+   return true;
+}
+
+// Allegro looks a section up by at most this many bytes of its name, its
+// brackets counted: one with a longer name, which its parser keeps all the
+// same, cannot be read.
+enum { CONFIG_MAX_SECTION_NAME = 255 };
+
+std::vector<config_entry> config_set_text(const std::string &text)
+{
+   std::string copy;
+   // The keys of the lines kept from the parser that Allegro would have
+   // read (the first of their name in their section): those it can be given
+   // afterwards, and those it cannot hold.
+   std::vector<config_entry> later, aside;
+   std::unordered_set<std::u32string> seen;
+   std::string section;
+   std::u32string section_id;
+   bool section_aside = false;
+   for (size_t start = 0, next; start < text.size(); start = next) {
+      const size_t end = config_line_end(text, start, next);
+      const config_line line = config_parse_line(text.substr(start, end - start));
+      if (line.kind == CONFIG_HEADER) {
+         // The parser takes a header's name alone, which is short enough
+         // for its buffer whenever Allegro can look the section up. Allegro
+         // puts a key it is given into a section in front of the first blank
+         // line after the section's header: a blank line ends each section.
+         section = line.text;
+         section_id = line.id;
+         section_aside = line.text.size() > CONFIG_MAX_SECTION_NAME;
+         if (!section_aside)
+            copy += "\n" + line.text + '\n';
+         continue;
+      }
+      // The line as it stands, or else a key as Allegro's writer writes it
+      // (what follows a zero byte, which the parser copies but does not
+      // read, left out with the rest).
+      const bool kept = !section_aside && (config_copy_line(copy, text.substr(start, end - start)) ||
+                                           (line.kind == CONFIG_KEY && config_copy_line(copy, line.text)));
+      if (line.kind == CONFIG_KEY && seen.insert(section_id + U'\n' + line.id).second && !kept) {
+         const size_t value = line.text.find(" = ");
+         const config_entry entry = {section, line.text.substr(0, value), line.text.substr(value + 3)};
+         if (!section_aside)
+            later.push_back(entry);
+         if (section_aside || line.no_value)
+            aside.push_back(entry);
+      }
+   }
+   set_config_data(copy.data(), (int)copy.size());
+   for (const config_entry &entry : later) {
+      const char *name = entry.section.c_str(), *key = entry.key.c_str();
+      if (!entry.value.empty()) {
+         set_config_string(name, key, entry.value.c_str());
+         continue;
+      }
+      // Allegro holds a key without a value only from its parser: the later
+      // copies that it would now read in its place go.
+      while (get_config_string(name, key, nullptr))
+         set_config_string(name, key, nullptr);
+   }
+   return aside;
+}
+
 namespace {
 
 // The entries of one section, and which of them the text has taken.
@@ -401,6 +494,8 @@ std::string config_merge(const std::string &base, const std::vector<config_entry
 static std::string config_file_path;
 // The text the file was opened with: its comments stay.
 static std::string config_file_text;
+// Its keys that Allegro could not be given: they stay.
+static std::vector<config_entry> config_file_aside;
 
 enum { CONFIG_MAX_LINKS = 40 };
 
@@ -450,11 +545,10 @@ bool config_open_file(const char *path)
    config_file_path = path ? config_target(path) : std::string();
    std::string text;
    if (path && exists(config_file_path.c_str())) {
-      std::vector<char> bytes;
+      std::string read;
       bool invalid_text = false;
-      if (!config_read_text(config_file_path.c_str(), bytes, &invalid_text))
+      if (!config_read_text(config_file_path.c_str(), read, &invalid_text))
          return false;
-      const std::string read(bytes.begin(), bytes.end());
       text = config_pad_long_lines(config_normalize(read));
       // A file that cannot take the repair is read repaired all the same;
       // the end of the run reports what keeps it from being written.
@@ -462,7 +556,7 @@ bool config_open_file(const char *path)
          config_replace_file(text);
    }
    config_file_text = text;
-   set_config_data(text.data(), (int)text.size());
+   config_file_aside = config_set_text(text);
    return true;
 }
 
@@ -470,7 +564,9 @@ int config_write_file(void)
 {
    if (config_file_path.empty())
       return 0;
-   const int error = config_replace_file(config_merge(config_file_text, config_entries_in_force()));
+   std::vector<config_entry> entries = config_entries_in_force();
+   entries.insert(entries.end(), config_file_aside.begin(), config_file_aside.end());
+   const int error = config_replace_file(config_merge(config_file_text, entries));
    if (error != 0)
       save_report_failure("settings", config_file_path.c_str(), error);
    return error;

@@ -15,19 +15,19 @@
 bool config_make_valid_utf8(char *text, size_t size);
 
 // Allegro's configuration parser copies each line into a buffer of 256
-// bytes, doubled whenever it is full, but looks for room only before each
-// character: a character of several bytes whose last byte falls on the
-// buffer's last byte (offset 255, 511, 1023, ... of the line) is written
-// past it, with the closing zero. Such a line of valid UTF-8 text gets the
-// fewest leading spaces (which the parser skips) that move every character
-// off those offsets; the other lines stay as they are.
+// bytes, doubled whenever a character is to start on its last byte: a
+// character of several bytes across bytes 255 and 256 (511 and 512, 1023
+// and 1024, ...) of the line, or one that ends the line on byte 255 (511,
+// ...), is written past it. Each such line of valid UTF-8 text gets the
+// fewest leading spaces (which the parser skips), at most three, that move
+// its characters off those bytes; the other lines stay as they are, and so
+// does a line that no such spaces save.
 std::string config_pad_long_lines(const std::string &text);
 
-// The whole of a settings file (the program's own or a patch list) for
-// Allegro's configuration parser: made valid UTF-8 and its long lines padded
-// as above (`changed` set when that altered anything). False when the file
-// cannot be read.
-bool config_read_text(const char *path, std::vector<char> &text, bool *changed = nullptr);
+// The whole of a settings file (the program's own or a patch list), made
+// valid UTF-8 (`changed` set when that altered anything). False when the
+// file cannot be read.
+bool config_read_text(const char *path, std::string &text, bool *changed = nullptr);
 
 // Valid UTF-8 text laid out so that Allegro's configuration writer keeps
 // every key in its own section. Lines are taken as Allegro's parser takes
@@ -54,6 +54,20 @@ std::string config_normalize(const std::string &text);
 struct config_entry {
    std::string section, key, value;
 };
+
+// Valid UTF-8 text as Allegro's configuration, its parser kept within its
+// buffer: the parser reads the text with its long lines padded as above, a
+// section header as its name alone, and a key line that padding does not
+// save as Allegro's writer writes it ("name = value") where padding saves
+// that. A line that is not saved so is kept from the parser, and its key,
+// when it is one that Allegro would have read, is given to Allegro
+// afterwards. A section whose name Allegro cannot look up (more than 255
+// bytes with its brackets) is kept from the parser whole. Returned are the
+// keys Allegro cannot hold, which read as missing: those of such sections,
+// and the keys without a value of the lines kept from the parser (it alone
+// makes such keys).
+std::vector<config_entry> config_set_text(const std::string &text);
+
 // Every key of Allegro's settings in force, section by section, each in
 // Allegro's order.
 std::vector<config_entry> config_entries_in_force(void);
@@ -66,18 +80,19 @@ std::vector<config_entry> config_entries_in_force(void);
 std::string config_merge(const std::string &base, const std::vector<config_entry> &entries);
 
 // The program's settings file. Its text is read, made valid UTF-8, laid out
-// and its long lines padded as above, and handed to Allegro from memory:
-// Allegro never writes the file itself (it would rewrite it in place, and
-// again when the program ends). The repair is written back, when the text
-// needed one and the file may be written. False when the file exists but
-// cannot be read. A null path: the settings live in memory only, and
-// config_write_file writes nothing.
+// and its long lines padded as above, and handed to Allegro from memory
+// (config_set_text): Allegro never writes the file itself (it would rewrite
+// it in place, and again when the program ends). The repair is written
+// back, when the text needed one and the file may be written. False when
+// the file exists but cannot be read. A null path: the settings live in
+// memory only, and config_write_file writes nothing.
 bool config_open_file(const char *path);
 // Writes the settings in force to that file (config_merge of the text it
-// was opened with) through a temporary file beside it, renamed over it once
-// it is whole. A file the user may not write is left as it is. A failure is
-// reported with the path and the reason, as every file is (core/save.h), and
-// counted; returns 0 or the system's error number.
+// was opened with; its keys that Allegro could not hold stay) through a
+// temporary file beside it, renamed over it once it is whole. A file the
+// user may not write is left as it is. A failure is reported with the path
+// and the reason, as every file is (core/save.h), and counted; returns 0 or
+// the system's error number.
 int config_write_file(void);
 
 // The number a setting's text holds: decimal, or hexadecimal after "0x";

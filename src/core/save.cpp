@@ -707,7 +707,7 @@ int save_read_patches(void)
    save_patches_unreadable = save_not_regular(name);
    if (save_patches_unreadable || !exists(name))
       return 0;
-   std::vector<char> text;
+   std::string text;
    errno = 0;
    if (!config_read_text(name, text)) {
       // Only a text too long for Allegro's parser fails without a reason.
@@ -716,7 +716,7 @@ int save_read_patches(void)
    }
 
    push_config_state();
-   set_config_data(text.data(), (int)text.size());
+   config_set_text(text);
    int result = 0;
    if (get_config_hex("header", "version", 0x100) <= 0x100) {
       int count = get_config_int("header", "patch_count", 0);

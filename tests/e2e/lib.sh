@@ -49,6 +49,11 @@ e2e_cleanup() {
 trap e2e_cleanup EXIT
 
 cp "$E2E_BINARY" "$E2E_DIR/qelvane"
+# Sound clients (the program through ALSA's PulseAudio plugin, pactl) keep
+# their runtime files in the test's folder: without a runtime folder they
+# make one in /tmp, which stays.
+export XDG_RUNTIME_DIR="$E2E_DIR/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 mkdir "$E2E_DIR/stub"
 cat > "$E2E_DIR/stub/xmessage" <<STUB
 #!/bin/sh

@@ -5,7 +5,6 @@
 // may change between frames under the running chips.
 #include <allegro.h>
 
-#include "core/cpu.h"
 #include "core/machine.h"
 #include "sound/apu.h"
 #include "sound/audio.h"
@@ -14,8 +13,12 @@
 
 namespace {
 
-// Frames rendered per input at most, so that every input stays quick.
+// Frames rendered per input at most, and samples (at the rate the
+// anti-aliasing gives: at 96,000 a second and its most anti-aliasing a
+// frame takes 25,600), so that every input stays quick. The first frame is
+// rendered whatever its length; a later one only within the samples left.
 const int FUZZ_SOUND_MAX_FRAMES = 48;
+const int FUZZ_SOUND_MAX_SAMPLES = 8192;
 
 void apply_settings(uint8_t settings)
 {
@@ -33,10 +36,15 @@ void apply_layout(uint8_t layout)
    papu_set_filter_list(layout >> 4);
 }
 
-// The processor's counter runs freely and wraps.
-void pass_dots(uint32_t dots)
+// Renders a frame when it is the input's first or fits in the samples
+// left; false when it does not.
+bool render_frame(int &rendered)
 {
-   cpu_state.cycle_counter = (int32_t)((uint32_t)cpu_state.cycle_counter + dots);
+   if (rendered > 0 && rendered + papu_samples_per_frame > FUZZ_SOUND_MAX_SAMPLES)
+      return false;
+   papu_process();
+   rendered += papu_samples_per_frame > 0 ? papu_samples_per_frame : 1;
+   return true;
 }
 
 } // namespace
@@ -63,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    papu_reset();
    papu_set_exsound(data[0]);
 
-   int frames = 0;
+   int frames = 0, rendered = 0;
    for (size_t i = 3; i + 3 <= size && frames < FUZZ_SOUND_MAX_FRAMES; i += 3) {
       const uint8_t op = data[i] & 7, a = data[i + 1], b = data[i + 2];
       if (op < FUZZ_SOUND_CONSOLE) {
@@ -71,10 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       } else if (op == FUZZ_SOUND_CONSOLE) {
          papu_write((uint16_t)(0x4000 + a % 0x16), b);
       } else if (op == FUZZ_SOUND_WAIT) {
-         pass_dots(a * 256 + b);
+         fuzz_pass_dots(a * 256 + b);
       } else {
-         pass_dots(89342); // one NTSC frame
-         papu_process();
+         fuzz_pass_dots(FUZZ_NTSC_FRAME_DOTS);
+         if (!render_frame(rendered))
+            return 0;
          frames++;
          if (b & 1)
             papu_set_exsound(a);
@@ -82,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             apply_settings(a);
       }
    }
-   papu_process();
-   papu_process();
+   // The writes after the last frame, and what they queued.
+   if (render_frame(rendered))
+      render_frame(rendered);
    return 0;
 }

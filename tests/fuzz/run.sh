@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one fuzz target for longer: tests/fuzz/run.sh TARGET SECONDS [JOBS]
 #
-# TARGET is the name after "fuzz_" (rom, state, replay, patches, config, sound).
+# TARGET is the name after "fuzz_" (rom, state, replay, patches, text, config, sound).
 # The fuzz build goes to build-fuzz/ (made when missing). New inputs go to a
 # scratch corpus, build-fuzz/corpus/TARGET, that starts from the committed
 # seeds, so the seeds in tests/fuzz/corpus stay small; findings (crash-*,

@@ -1,7 +1,7 @@
 // Writes the seed corpora of the fuzz targets: small valid files made by our
 // own code, and the hostile cases built from them.
 //
-//    fuzz_seeds FOLDER   writes FOLDER/rom, FOLDER/state, FOLDER/replay and FOLDER/sound
+//    fuzz_seeds FOLDER   writes FOLDER/rom, FOLDER/state, FOLDER/replay, FOLDER/sound and FOLDER/text
 //
 // The states and replays are of the fuzz targets' own cartridge (a seed's
 // first byte is the board it runs on, as the targets read it); before it
@@ -427,6 +427,56 @@ void write_sound_seeds(const fs::path &folder)
    put(folder, "every_chip", all.bytes);
 }
 
+// `count` letters of `width` bytes: U+00E9, U+20AC or U+1F600.
+std::string letters(size_t width, size_t count)
+{
+   static const char *const letter[] = {"", "x", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"};
+   std::string text;
+   for (size_t i = 0; i < count; i++)
+      text += letter[width];
+   return text;
+}
+
+void put_text(const fs::path &folder, const std::string &name, const std::string &text)
+{
+   put(folder, name, fuzz_bytes(text.begin(), text.end()));
+}
+
+// Settings and patch-list texts with long lines of letters of two, three
+// and four bytes that end around the first three buffer ends of Allegro's
+// parser (bytes 255, 511 and 1023 of a line), as the text's first line and
+// deep inside it; lines that no spaces in front keep within the buffer (a
+// value, a key's name, a comment); a section whose name is too long for
+// Allegro to look up; and a patch list with a long title.
+void write_text_seeds(const fs::path &folder)
+{
+   static const char *const widths[] = {"", "", "two", "three", "four"};
+   for (size_t width = 2; width <= 4; width++)
+      for (size_t end : {256, 512, 1024})
+         for (int off = -1; off <= 1; off++) {
+            // A line of "k = ", some "x" and the letters, `off` letters from
+            // ending on the buffer's last byte.
+            const size_t length = end + off * (int)width, count = (length - 4) / width;
+            const std::string line = "k = " + letters(1, length - 4 - count * width) + letters(width, count);
+            const std::string name = std::string(widths[width]) + "_byte_letters_" + std::to_string(length) + "_bytes";
+            put_text(folder, name + "_first_line", line + "\n\n[gui]\nfirst_run = 0\n");
+            put_text(folder, name + "_deep", "[sound]\nalsa_device = null\n\n[gui]\nfirst_run = 0\n\n[mine]\nj = 1\n" +
+                                                line + "\nl = 2\n");
+         }
+   // Four-byte letters across bytes 255 and 256, and across 511 and 512 two
+   // bytes off that place.
+   const std::string unsaved = letters(4, 64) + "yy" + letters(4, 75);
+   put_text(folder, "unsaved_value_first_line", "k = " + unsaved + "\n[gui]\nfirst_run = 0\n");
+   put_text(folder, "unsaved_value_deep", "[gui]\nfirst_run = 0\n\n[mine]\nk = " + unsaved + "\nk = 2\nl = 3\n");
+   put_text(folder, "unsaved_name", "[mine]\nj = 1\n" + unsaved + " = \n" + unsaved + " = 2\n");
+   put_text(folder, "unsaved_comment", "# " + unsaved + "\n[gui]\nfirst_run = 0\n");
+   put_text(folder, "unsaved_after_a_header", "[gui] " + unsaved + "\nfirst_run = 0\n");
+   put_text(folder, "section_name_too_long", "[" + letters(1, 300) + "]\nk = 1\n\n[" + letters(3, 100) + "]\nj = \n");
+   put_text(folder, "patch_list_long_title",
+            "[header]\nversion = 100\npatch_count = 2\n[patch00]\ntitle = " + letters(3, 400) +
+               "\naddress = 75a\nvalue = 9\nenabled = 1\n[patch01]\ntitle = " + unsaved + "\ntitle = Lives\n");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -442,6 +492,7 @@ int main(int argc, char *argv[])
    write_replay_seeds(folder / "replay");
    write_board_seeds(folder / "state", folder / "replay");
    write_sound_seeds(folder / "sound");
+   write_text_seeds(folder / "text");
    fs::remove_all(fuzz_folder());
    return failures ? 1 : 0;
 }

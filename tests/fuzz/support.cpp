@@ -236,6 +236,11 @@ void fuzz_run_frames(int frames)
       machine_emulate_frame();
 }
 
+void fuzz_pass_dots(uint32_t dots)
+{
+   cpu_state.cycle_counter = (int32_t)((uint32_t)cpu_state.cycle_counter + dots);
+}
+
 // ---------------------------------------------------------------- sound
 
 // The registers of the six expansion chips, apart from the FDS type's wave.

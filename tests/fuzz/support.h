@@ -38,6 +38,11 @@ int fuzz_board_number(int index);
 bool fuzz_start_machine(int board_index = 0);
 // Runs drawn frames of the machine.
 void fuzz_run_frames(int frames);
+// Lets processor dots pass for the sound unit without running the machine
+// (the counter runs freely and wraps): an NTSC frame is
+// FUZZ_NTSC_FRAME_DOTS of them.
+enum { FUZZ_NTSC_FRAME_DOTS = 89342 };
+void fuzz_pass_dots(uint32_t dots);
 
 // Inputs of the sound target: a chip mask byte, a settings byte (bits 0-2
 // the sample rate, 3-5 the anti-aliasing power, bit 6 8-bit samples, bit 7

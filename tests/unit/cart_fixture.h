@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -31,27 +32,21 @@ inline cart_bytes cart_image(int prg_banks, int chr_banks, uint8_t flags_6 = 0, 
    return image;
 }
 
-// A scratch folder removed with its files at the end of the test.
+// A scratch folder removed with all it holds at the end of the test.
 struct cart_folder {
    std::string path;
-   std::vector<std::string> files;
 
    cart_folder()
    {
       char name[] = "/tmp/qelvane-cart.XXXXXX";
-      path = mkdtemp(name) ? name : "/tmp";
+      if (!mkdtemp(name)) {
+         std::perror("the cartridge tests' scratch folder");
+         std::abort();
+      }
+      path = name;
    }
-   ~cart_folder()
-   {
-      for (const std::string &file : files)
-         std::remove(file.c_str());
-      rmdir(path.c_str());
-   }
-   std::string file(const std::string &name)
-   {
-      files.push_back(path + "/" + name);
-      return files.back();
-   }
+   ~cart_folder() { std::filesystem::remove_all(path); }
+   std::string file(const std::string &name) { return path + "/" + name; }
 
    std::string write_plain(const std::string &name, const cart_bytes &bytes)
    {

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/mman.h>
@@ -361,37 +362,9 @@ TEST(ConfigRepair, RewritesOnlyWhatNeedsIt)
    config_open_file(nullptr);
 }
 
-// A block of memory that ends where an inaccessible page begins: a read
-// past its end stops the test, in every build (the sanitizers do not see
-// into Allegro). The parser's own blocks are guarded so too.
-class guarded_block {
-public:
-   explicit guarded_block(size_t size)
-      : page((size_t)sysconf(_SC_PAGESIZE)), length((size / page + 2) * page),
-        base(mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))
-   {
-      if (base == MAP_FAILED || mprotect((char *)base + length - page, page, PROT_NONE) != 0)
-         base = nullptr;
-      data = base ? (char *)base + length - page - size : nullptr;
-   }
-   ~guarded_block()
-   {
-      if (base)
-         munmap(base, length);
-   }
-   guarded_block(const guarded_block &) = delete;
-   guarded_block &operator=(const guarded_block &) = delete;
-
-   char *data;
-
-private:
-   size_t page, length;
-   void *base;
-};
-
-// The text of a file as the reader hands it to Allegro's parser, in a block
-// that nothing readable follows, and the value of [s] k as the parser reads
-// it.
+// The value of [s] k as Allegro reads the text of a file through the
+// reader, with the parser's own blocks and the text it is given each ending
+// at an inaccessible page.
 std::string parsed_value(const std::string &file_text)
 {
    test_temp_file file;
@@ -399,17 +372,13 @@ std::string parsed_value(const std::string &file_text)
       std::fwrite(file_text.data(), 1, file_text.size(), out);
       std::fclose(out);
    }
-   std::vector<char> text;
+   std::string text;
    if (!config_read_text(file.path.c_str(), text))
       return "(unread)";
-   guarded_block block(text.size());
-   if (!block.data)
-      return "(no memory)";
-   std::memcpy(block.data, text.data(), text.size());
    push_config_state();
    {
       allegro_guard guard;
-      set_config_data(block.data, (int)text.size());
+      config_set_text(text);
    }
    const std::string value = get_config_string("s", "k", "(missing)");
    pop_config_state();
@@ -427,9 +396,9 @@ TEST(ConfigText, EndingInALeadByte)
 }
 
 // Allegro's parser copies a line into a buffer of 256 bytes that it
-// doubles when full, but looks for room only before each character: a
-// character of two to four bytes whose last byte falls on the buffer's last
-// byte (offset 255, 511, 1023, ... of the line) or beyond was written past
+// doubles whenever a character is to start on its last byte: a character of
+// two to four bytes across offsets 255 and 256 (511 and 512, ...) of the
+// line, or one that ends the line on offset 255 (511, ...), was written past
 // it. The value is read whole, wherever its characters fall.
 TEST(ConfigText, WideCharactersAcrossTheParsersBufferEnd)
 {
@@ -478,6 +447,148 @@ INSTANTIATE_TEST_SUITE_P(
       text_case{"bytes_no_sequence_starts_with", "\xf5\xf8\xfb\xfc\xfe\xff", "??????"},
       text_case{"six_byte_form", "\xfd\xbf\xbf\xbf\xbf\xbfx", "??????x"}),
    [](const testing::TestParamInfo<text_case> &info) { return std::string(info.param.name); });
+
+
+// ---------------------------------------------------------------- long lines
+
+// `count` letters of `width` bytes: "\u00e9", "\u20ac" or U+1F600.
+std::string letters(size_t width, size_t count)
+{
+   static const char *const letter[] = {"", "", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"};
+   std::string text;
+   for (size_t i = 0; i < count; i++)
+      text += letter[width];
+   return text;
+}
+
+// The settings file `text` (laid out as the start lays it out, with "j = 1"
+// in [s]) through two runs: its long lines are read whole by Allegro's
+// parser, which keeps within its buffers, `section` `key` reads as `value`
+// (none: missing), the file keeps every line as it was, with at most three
+// spaces in front, and the second run leaves the file byte for byte as the
+// first left it.
+void expect_settles(const std::string &text, const char *section, const std::string &key,
+                    const std::optional<std::string> &value)
+{
+   test_config_folder folder(text.c_str());
+   ASSERT_TRUE(folder.ok);
+   std::string after_first;
+   for (int run = 1; run <= 2; run++) {
+      SCOPED_TRACE("run " + std::to_string(run));
+      {
+         allegro_guard guard;
+         ASSERT_TRUE(config_open_file(folder.config.c_str()));
+      }
+      const char *read = get_config_string(section, key.c_str(), nullptr);
+      EXPECT_EQ(read ? std::optional<std::string>(read) : std::nullopt, value);
+      EXPECT_STREQ(get_config_string("s", "j", nullptr), run == 1 ? "1" : "3");
+      set_config_string("s", "j", "3");
+      EXPECT_EQ(config_write_file(), 0);
+      config_open_file(nullptr);
+      const std::string file = read_text(folder.config);
+      if (run == 2) {
+         EXPECT_EQ(file, after_first) << "the second run changed the file";
+         break;
+      }
+      after_first = file;
+      std::string unpadded;
+      std::istringstream lines(file);
+      for (std::string line; std::getline(lines, line);) {
+         const size_t spaces = line.find_first_not_of(' ');
+         EXPECT_LE(spaces == std::string::npos ? 0 : spaces, 3u) << "spaces in front of a line of " << line.size();
+         unpadded += line.substr(spaces == std::string::npos ? line.size() : spaces) + "\n";
+      }
+      std::string expected = text;
+      expected.replace(expected.find("\nj = 1\n"), 7, "\nj = 3\n");
+      EXPECT_EQ(unpadded, expected) << "the lines changed";
+   }
+}
+
+struct long_line_case {
+   const char *name;
+   size_t width, end;
+   bool first; // the text's first line, or deep inside it
+};
+
+class ConfigLongLines : public testing::TestWithParam<long_line_case> {};
+
+// Lines of letters of one width that end around a buffer end, their letters
+// in every place against it (0 to 3 bytes of "x" in front of them), so that
+// the longer ones cross each buffer end before it too.
+TEST_P(ConfigLongLines, AreReadWholeAndSettle)
+{
+   const long_line_case &c = GetParam();
+   for (size_t before = 0; before < c.width; before++)
+      for (size_t count = (c.end - 8) / c.width; 4 + before + count * c.width <= c.end + c.width; count++) {
+         const std::string value = std::string(before, 'x') + letters(c.width, count);
+         SCOPED_TRACE(std::to_string(c.width) + "-byte letters, a line of " + std::to_string(4 + value.size()) +
+                      " bytes");
+         if (c.first)
+            expect_settles("k = " + value + "\n\n[s]\nj = 1\n", "", "k", value);
+         else
+            expect_settles("# mine\n\n[a]\nx = 1\n\n[s]\nj = 1\nk = " + value + "\nl = 2\n", "s", "k", value);
+      }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Cases, ConfigLongLines,
+   testing::Values(long_line_case{"two_byte_letters_255_first_line", 2, 256, true},
+                   long_line_case{"two_byte_letters_511_first_line", 2, 512, true},
+                   long_line_case{"two_byte_letters_1023_first_line", 2, 1024, true},
+                   long_line_case{"three_byte_letters_255_first_line", 3, 256, true},
+                   long_line_case{"three_byte_letters_511_first_line", 3, 512, true},
+                   long_line_case{"three_byte_letters_1023_first_line", 3, 1024, true},
+                   long_line_case{"four_byte_letters_255_first_line", 4, 256, true},
+                   long_line_case{"four_byte_letters_511_first_line", 4, 512, true},
+                   long_line_case{"four_byte_letters_1023_first_line", 4, 1024, true},
+                   long_line_case{"two_byte_letters_255_deep", 2, 256, false},
+                   long_line_case{"two_byte_letters_511_deep", 2, 512, false},
+                   long_line_case{"two_byte_letters_1023_deep", 2, 1024, false},
+                   long_line_case{"three_byte_letters_255_deep", 3, 256, false},
+                   long_line_case{"three_byte_letters_511_deep", 3, 512, false},
+                   long_line_case{"three_byte_letters_1023_deep", 3, 1024, false},
+                   long_line_case{"four_byte_letters_255_deep", 4, 256, false},
+                   long_line_case{"four_byte_letters_511_deep", 4, 512, false},
+                   long_line_case{"four_byte_letters_1023_deep", 4, 1024, false}),
+   [](const testing::TestParamInfo<long_line_case> &info) { return std::string(info.param.name); });
+
+// Letters of four bytes across offsets 255 and 256 of a line that starts
+// with fewer than 256 other bytes, and across 511 and 512 two bytes off that
+// place: no number of spaces in front moves both off the buffer ends.
+const std::string UNSAVED = letters(4, 64) + "yy" + letters(4, 75);
+
+struct unsaved_case {
+   const char *name;
+   std::string text, section, key;
+   std::optional<std::string> value;
+};
+
+class ConfigUnsavedLines : public testing::TestWithParam<unsaved_case> {};
+
+// Lines that no spaces in front keep within the parser's buffer: Allegro
+// reads the rest of the text and is given their keys afterwards (a key
+// without a value reads as missing), and the file keeps them as they are,
+// as it keeps a section that Allegro cannot look up.
+TEST_P(ConfigUnsavedLines, AreReadWholeAndKept)
+{
+   const unsaved_case &c = GetParam();
+   expect_settles(c.text, c.section.c_str(), c.key, c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Cases, ConfigUnsavedLines,
+   testing::Values(
+      unsaved_case{"value_first_line", "k = " + UNSAVED + "\n\n[s]\nj = 1\n", "", "k", UNSAVED},
+      unsaved_case{"value_deep", "[a]\nx = 1\n\n[s]\nj = 1\nk = " + UNSAVED + "\nl = 2\n", "s", "k", UNSAVED},
+      unsaved_case{"key_without_a_value", "[s]\nj = 1\n" + UNSAVED + " = \nl = 2\n\n", "s", UNSAVED, std::nullopt},
+      // Allegro looks a section up by at most 255 bytes of its name, which
+      // such a header has more of: its keys read as missing.
+      unsaved_case{"section_header", "[a]\nx = 1\n\n[" + UNSAVED + "]\nk = 5\nm = \n\n[s]\nj = 1\n",
+                   "[" + UNSAVED + "]", "k", std::nullopt},
+      unsaved_case{"section_name_too_long_to_look_up", "[" + std::string(254, 'n') + "]\nk = 5\n\n[s]\nj = 1\n",
+                   "[" + std::string(254, 'n') + "]", "k", std::nullopt},
+      unsaved_case{"comment", "# " + UNSAVED + "\n\n[s]\nj = 1\nk = 4\n", "s", "k", "4"}),
+   [](const testing::TestParamInfo<unsaved_case> &info) { return std::string(info.param.name); });
 
 
 // ---------------------------------------------------------------- the settings written back

@@ -226,7 +226,7 @@ TEST_F(SaveFiles, ReplayWithoutItsInputTagIsRefused)
 
 struct patch_case {
    const char *name;
-   const char *text;
+   std::string text;
    int result, count;
    const char *title0;
    int address0, value0, match0, enabled0;
@@ -239,6 +239,22 @@ struct patch_case {
 #define W1 "\xf0\x9f\x98\x80"
 #define W4 W1 W1 W1 W1
 #define W16 W4 W4 W4 W4
+
+// `count` copies of a letter.
+std::string repeated(const char *letter, size_t count)
+{
+   std::string text;
+   for (size_t i = 0; i < count; i++)
+      text += letter;
+   return text;
+}
+// Letters of three bytes (U+20AC) past byte 511 of their line: no number
+// of spaces in front moves every letter off the buffer ends of Allegro's
+// parser by the rule it used, and the search for one read before the line.
+const std::string EUROS = repeated("\xe2\x82\xac", 400), EUROS_KEPT = repeated("\xe2\x82\xac", 16);
+// Letters of four bytes across bytes 255 and 256 of their line, and across
+// 511 and 512 two bytes off that place: no spaces in front save the line.
+const std::string UNSAVED = repeated(W1, 64) + "yy" + repeated(W1, 75);
 
 class PatchList : public SaveFiles, public testing::WithParamInterface<patch_case> {};
 
@@ -287,6 +303,24 @@ INSTANTIATE_TEST_SUITE_P(
       // the end of the text (the second case was found by fuzzing).
       patch_case{"title_ending_in_a_lead_byte", "[header]\npatch_count = 1\n[patch00]\naddress = 75a\ntitle = Lives\xe3",
                  1, 1, "Lives?", 0x075A, 0xFF, 0xFF, 0},
+      // Long lines that Allegro's parser would have written past its buffer:
+      // the title is read whole, up to its sixteen letters.
+      patch_case{"title_of_three_byte_letters", "[header]\npatch_count = 1\n[patch00]\ntitle = " + EUROS + "\naddress = 75a\n",
+                 1, 1, EUROS_KEPT.c_str(), 0x075A, 0xFF, 0xFF, 0},
+      patch_case{"long_first_line", "# " + EUROS + "\n[header]\npatch_count = 1\n[patch00]\ntitle = Lives\n",
+                 1, 1, "Lives", 0xFFFF, 0xFF, 0xFF, 0},
+      patch_case{"title_no_spaces_save", "[header]\npatch_count = 1\n[patch00]\ntitle = " + UNSAVED + "\naddress = 75a\n",
+                 1, 1, W16, 0x075A, 0xFF, 0xFF, 0},
+      // Allegro puts a key it is given at the end of its section only where
+      // a blank line ends that section.
+      patch_case{"title_no_spaces_save_before_another_section", "[header]\npatch_count = 2\n[patch00]\ntitle = " +
+                 UNSAVED + "\n[patch01]\ntitle = Lives\n", 1, 2, W16, 0xFFFF, 0xFF, 0xFF, 0},
+      // Of two titles Allegro reads the first, whichever line the parser
+      // could not be given.
+      patch_case{"title_no_spaces_save_then_another", "[header]\npatch_count = 1\n[patch00]\ntitle = " + UNSAVED +
+                 "\ntitle = Lives\n", 1, 1, W16, 0xFFFF, 0xFF, 0xFF, 0},
+      patch_case{"title_then_one_no_spaces_save", "[header]\npatch_count = 1\n[patch00]\ntitle = Lives\ntitle = " +
+                 UNSAVED + "\n", 1, 1, "Lives", 0xFFFF, 0xFF, 0xFF, 0},
       patch_case{"lead_byte_at_the_end", "\xef\xffXXXXXXXXXXXXXXX(XXXXXXXXXXXXXXXXXXXXXXXXXXX\xff\x9e\xe3", 1, 0, "", 0, 0, 0, 0}),
    [](const testing::TestParamInfo<patch_case> &info) { return std::string(info.param.name); });
 
