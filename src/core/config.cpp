@@ -540,15 +540,21 @@ static int config_replace_file(const std::string &text)
    return refusal ? refusal : save_replace_file(path, text.data(), text.size());
 }
 
-bool config_open_file(const char *path)
+bool config_open_file(const char *path, const char **problem)
 {
    config_file_path = path ? config_target(path) : std::string();
    std::string text;
    if (path && exists(config_file_path.c_str())) {
       std::string read;
       bool invalid_text = false;
-      if (!config_read_text(config_file_path.c_str(), read, &invalid_text))
+      const char *not_regular = save_not_regular(config_file_path.c_str());
+      errno = 0;
+      if (not_regular || !config_read_text(config_file_path.c_str(), read, &invalid_text)) {
+         if (problem)
+            // Only a text too long for Allegro's parser fails without a reason.
+            *problem = not_regular ? not_regular : std::strerror(errno > 0 ? errno : EFBIG);
          return false;
+      }
       text = config_pad_long_lines(config_normalize(read));
       // A file that cannot take the repair is read repaired all the same;
       // the end of the run reports what keeps it from being written.

@@ -84,9 +84,10 @@ std::string config_merge(const std::string &base, const std::vector<config_entry
 // (config_set_text): Allegro never writes the file itself (it would rewrite
 // it in place, and again when the program ends). The repair is written
 // back, when the text needed one and the file may be written. False when
-// the file exists but cannot be read. A null path: the settings live in
-// memory only, and config_write_file writes nothing.
-bool config_open_file(const char *path);
+// the file exists but cannot be read (or is no regular file, which is never
+// opened), with the reason as text for the user in `problem`. A null path:
+// the settings live in memory only, and config_write_file writes nothing.
+bool config_open_file(const char *path, const char **problem = nullptr);
 // Writes the settings in force to that file (config_merge of the text it
 // was opened with; its keys that Allegro could not hold stay) through a
 // temporary file beside it, renamed over it once it is whole. A file the

@@ -728,8 +728,11 @@ int machine_main(int argc, char *argv[])
    if (!machine_beside_executable("qelvanew.cfg", config_path, sizeof config_path) ||
        !machine_beside_executable("messages.log", log_path, sizeof log_path))
       return machine_panic("PANIC: The path of the program's folder is too long!\n");
-   if (!config_open_file(config_path))
-      return machine_panic("PANIC: Failed to repair the configuration file!\n");
+   const char *problem = nullptr;
+   if (!config_open_file(config_path, &problem)) {
+      std::fprintf(stderr, "PANIC: Failed to repair the configuration file!\n%s: %s\n", config_path, problem);
+      return 1;
+   }
    log_open(log_path);
 
    machine_load_settings();

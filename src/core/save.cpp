@@ -109,10 +109,7 @@ static void save_report_kept(const char *what, const char *name, const char *rea
                reason);
 }
 
-// Why a file of the cartridge that is there is no regular one (a folder, a
-// device, a FIFO, whose reader waits for a writer that may never come): such
-// a file is never opened. Null for a regular file, and when there is none.
-static const char *save_not_regular(const char *name)
+const char *save_not_regular(const char *name)
 {
    struct stat info;
    if (stat(name, &info) != 0 || S_ISREG(info.st_mode))

@@ -39,6 +39,12 @@ int save_replace_file(const char *path, const void *data, size_t size);
 // path the writer noted.
 void save_remove_unfinished(void);
 
+// Why a file that is there is no regular one (a folder, a device, a FIFO,
+// whose reader waits for a writer that may never come), as text for the
+// user: such a file is never opened. Null for a regular file, and when there
+// is none.
+const char *save_not_regular(const char *name);
+
 // Every file of the kinds above that cannot be written is reported with its
 // path and the system's reason, as one line of text handed to the report
 // hook (standard error until one is set), and counted.

@@ -94,6 +94,19 @@ e2e_expect_rc 1
 grep -q "^PANIC: " "$E2E_DIR/stderr" || e2e_fail "no PANIC line without a display"
 e2e_pass "no display gives a PANIC line"
 
+# A FIFO in place of the settings file is never opened (its reader would
+# wait for a writer for good): the start stops with a PANIC line and the
+# reason, and the FIFO stays.
+rm -f "$E2E_DIR/qelvanew.cfg"
+mkfifo "$E2E_DIR/qelvanew.cfg"
+set +e; (cd "$E2E_DIR" && timeout -k 3 20 ./qelvane >stdout 2>stderr); E2E_RC=$?; set -e
+e2e_expect_rc 1
+e2e_expect_in stderr "PANIC: Failed to repair the configuration file!"
+e2e_expect_in stderr "$E2E_DIR/qelvanew.cfg: Not a regular file"
+[ -p "$E2E_DIR/qelvanew.cfg" ] || e2e_fail "the FIFO in place of the settings file was replaced"
+rm -f "$E2E_DIR/qelvanew.cfg"
+e2e_pass "a FIFO in place of the settings file stops the start with the reason and stays"
+
 # A configuration file holding bytes that no UTF-8 text holds (Allegro's
 # parser never returns from some of them) is read with '?' in their place.
 printf '[sound]\nalsa_device = null\n[gui]\ndisable_gui = 1\nfont = \375\277\277\277\277\277x\n' > "$E2E_DIR/qelvanew.cfg"

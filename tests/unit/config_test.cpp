@@ -832,4 +832,50 @@ TEST(ConfigRepairDeathTest, AReadOnlyFileIsReadRepairedAndLeftAsItIs)
    EXPECT_EQ(read_text(folder.config), text);
 }
 
+// A settings file that cannot be read stops the start with the reason, and
+// is left as it is: one the user may not read, and a FIFO in its place,
+// which is never opened (its reader would wait for a writer for good).
+struct unreadable_case {
+   const char *name;
+   bool fifo;
+   const char *problem;
+};
+
+class ConfigUnreadableDeathTest : public testing::TestWithParam<unreadable_case> {};
+
+TEST_P(ConfigUnreadableDeathTest, IsRefusedWithItsReasonAndLeftAsItIs)
+{
+   const unreadable_case &c = GetParam();
+   test_config_folder folder("[gui]\ntheme = 3\n");
+   ASSERT_TRUE(folder.ok);
+   const std::string where = folder.config.substr(0, folder.config.rfind('/'));
+   ASSERT_EQ(chmod(where.c_str(), 0755), 0);
+   if (c.fifo) {
+      ASSERT_EQ(std::remove(folder.config.c_str()), 0);
+      ASSERT_EQ(mkfifo(folder.config.c_str(), 0600), 0);
+   } else {
+      ASSERT_EQ(chmod(folder.config.c_str(), 0), 0);
+   }
+   EXPECT_EXIT(
+      {
+         become_a_user();
+         alarm(5);
+         const char *problem = nullptr;
+         const bool read = config_open_file(folder.config.c_str(), &problem);
+         std::fprintf(stderr, "%s\n", problem ? problem : "(none)");
+         std::exit(read ? 91 : 0);
+      },
+      testing::ExitedWithCode(0), c.problem);
+   struct stat info;
+   ASSERT_EQ(lstat(folder.config.c_str(), &info), 0);
+   EXPECT_EQ(S_ISFIFO(info.st_mode), c.fifo);
+   chmod(folder.config.c_str(), 0600);
+   chmod(where.c_str(), 0700);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigUnreadableDeathTest,
+                         testing::Values(unreadable_case{"fifo", true, "Not a regular file"},
+                                         unreadable_case{"not_readable", false, "Permission denied"}),
+                         [](const testing::TestParamInfo<unreadable_case> &info) { return std::string(info.param.name); });
+
 } // namespace
