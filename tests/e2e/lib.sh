@@ -597,6 +597,15 @@ e2e_settings_keys() {
    awk '/^\[/ { section = $0; next } / = / { sub(/ = .*/, ""); print section " " $0 }' "$1" | sort
 }
 
+# e2e_battery_game_files: our battery cartridge as battery.nes in the
+# test's folder, and an empty save folder beside it, $saves.
+e2e_battery_game_files() {
+   e2e_own_rom battery battery
+   cp "$battery" "$E2E_DIR/battery.nes"
+   saves="$E2E_DIR/saves"
+   mkdir "$saves"
+}
+
 # e2e_battery_holds FILE COUNT: the battery file of our battery cartridge
 # is whole and holds the start count COUNT and its mark "SAVE".
 e2e_battery_holds() {

@@ -76,10 +76,7 @@ e2e_pass "first start without a cartridge: the menu's message box says once that
 # Every way out saves: the battery cartridge counts its starts in its
 # battery file, and each run starts from a settings file without the keys
 # the shut-down writes.
-e2e_own_rom battery battery
-cp "$battery" "$E2E_DIR/battery.nes"
-saves="$E2E_DIR/saves"
-mkdir "$saves"
+e2e_battery_game_files
 run=0
 for way in close TERM INT HUP; do
    run=$((run + 1))

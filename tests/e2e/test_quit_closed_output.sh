@@ -10,10 +10,7 @@
 # code of SIGTERM and that no temporary file is left.
 source "$QELVANE_E2E_LIB"
 e2e_start_x
-e2e_own_rom battery battery
-cp "$battery" "$E2E_DIR/battery.nes"
-saves="$E2E_DIR/saves"
-mkdir "$saves"
+e2e_battery_game_files
 config() {
    e2e_default_config "disable_gui = 1
 save_path = $saves"

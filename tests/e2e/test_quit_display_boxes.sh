@@ -17,10 +17,7 @@
 # end, 129 with SIGHUP), that the line of the display's end came once, and
 # that no temporary file and no box is left.
 source "$QELVANE_E2E_LIB"
-e2e_own_rom battery battery
-cp "$battery" "$E2E_DIR/battery.nes"
-saves="$E2E_DIR/saves"
-mkdir "$saves"
+e2e_battery_game_files
 config() { e2e_default_config "save_path = $saves"; }
 # Warning boxes stay up until they are ended.
 e2e_waiting_message_box

@@ -6,10 +6,7 @@
 # holds every key, and the exit code is the first signal's.
 source "$QELVANE_E2E_LIB"
 e2e_start_x
-e2e_own_rom battery battery
-cp "$battery" "$E2E_DIR/battery.nes"
-saves="$E2E_DIR/saves"
-mkdir "$saves"
+e2e_battery_game_files
 config() {
    e2e_default_config "disable_gui = 1
 save_path = $saves"
@@ -37,10 +34,7 @@ while read -r first second gap code; do
    e2e_signal_pair "$first" "$second" "$gap" "$E2E_PID"
    e2e_wait_gone 3000 "$what"
    e2e_ended_with "$code" "$what"
-   e2e_battery_holds "$saves/battery.sav" "$run" ||
-      e2e_fail "$what ($(e2e_how_it_ended)): the battery file holds $(e2e_battery_shows "$saves/battery.sav"), not start $run and SAVE"
-   missing=$(comm -13 <(e2e_settings_keys "$E2E_DIR/qelvanew.cfg") "$E2E_DIR/every_key" | head -n 5)
-   [ -z "$missing" ] || e2e_fail "$what ($(e2e_how_it_ended)): the settings file lacks $(echo $missing)"
+   e2e_expect_run_kept "$saves/battery.sav" "$run" "$what"
    e2e_pass "$what: the files are whole and the exit code is $code ($E2E_TOOK ms)"
 done <<TABLE
 TERM TERM 0 143

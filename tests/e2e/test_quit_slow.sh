@@ -17,10 +17,7 @@
 source "$QELVANE_E2E_LIB"
 command -v strace >/dev/null || e2e_skip "strace is not installed"
 [ -x "${QELVANE_E2E_CLOSE_WINDOW:-}" ] || e2e_skip "the close-button tool was not built"
-e2e_own_rom battery battery
-cp "$battery" "$E2E_DIR/battery.nes"
-saves="$E2E_DIR/saves"
-mkdir "$saves"
+e2e_battery_game_files
 config() { e2e_default_config "save_path = $saves"; }
 # Room for the 1024 x 960 window of the starved program.
 e2e_start_x 1280x1024x24

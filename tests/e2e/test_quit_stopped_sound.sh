@@ -8,10 +8,7 @@
 # not stop, is left behind a second later.
 source "$QELVANE_E2E_LIB"
 e2e_start_x
-e2e_own_rom battery battery
-cp "$battery" "$E2E_DIR/battery.nes"
-saves="$E2E_DIR/saves"
-mkdir "$saves"
+e2e_battery_game_files
 e2e_start_sound_sink
 config() {
    e2e_config <<CFG
@@ -55,10 +52,7 @@ for hard_sync in 0 1; do
    e2e_wait_gone 3000 "$what"
    kill -CONT "$E2E_SOUND_SERVER_PID"
    e2e_ended_with 143 "$what"
-   e2e_battery_holds "$saves/battery.sav" "$run" ||
-      e2e_fail "$what ($(e2e_how_it_ended)): the battery file holds $(e2e_battery_shows "$saves/battery.sav"), not start $run and SAVE"
-   missing=$(comm -13 <(e2e_settings_keys "$E2E_DIR/qelvanew.cfg") "$E2E_DIR/every_key" | head -n 5)
-   [ -z "$missing" ] || e2e_fail "$what ($(e2e_how_it_ended)): the settings file lacks $(echo $missing)"
+   e2e_expect_run_kept "$saves/battery.sav" "$run" "$what"
    e2e_holds qelvanew.cfg "hard_sync = $hard_sync" ||
       e2e_fail "$what ($(e2e_how_it_ended)): the settings file lacks hard_sync = $hard_sync"
    e2e_pass "$what: the files are whole, gone in $E2E_TOOK ms"

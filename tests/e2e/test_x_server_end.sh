@@ -15,10 +15,7 @@
 # as the run's settings could not be written, once the watchdog has waited
 # its half a second for the main thread to rest.
 source "$QELVANE_E2E_LIB"
-e2e_own_rom battery battery
-cp "$battery" "$E2E_DIR/battery.nes"
-saves="$E2E_DIR/saves"
-mkdir "$saves"
+e2e_battery_game_files
 
 # How long the program may take to end after the server's end. Nothing in
 # this path waits on purpose beyond the watchdog's half second; the rest is
