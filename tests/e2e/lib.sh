@@ -606,6 +606,19 @@ e2e_battery_game_files() {
    mkdir "$saves"
 }
 
+# e2e_note_every_key_of_an_esc_run: a run of the battery game (under the
+# test's own `config`) ended with ESC; the keys of its settings file, those
+# every run writes, go to $E2E_DIR/every_key for e2e_expect_run_kept.
+e2e_note_every_key_of_an_esc_run() {
+   config
+   e2e_launch battery.nes
+   e2e_window >/dev/null
+   e2e_key Escape
+   e2e_wait_exit 20
+   e2e_expect_rc 0
+   e2e_settings_keys "$E2E_DIR/qelvanew.cfg" >"$E2E_DIR/every_key"
+}
+
 # e2e_battery_holds FILE COUNT: the battery file of our battery cartridge
 # is whole and holds the start count COUNT and its mark "SAVE".
 e2e_battery_holds() {

@@ -16,14 +16,7 @@ config() {
 save_path = $saves"
 }
 
-# The keys every run writes: those of a run that ends with ESC.
-config
-e2e_launch battery.nes
-e2e_window >/dev/null
-e2e_key Escape
-e2e_wait_exit 20
-e2e_expect_rc 0
-e2e_settings_keys "$E2E_DIR/qelvanew.cfg" >"$E2E_DIR/every_key"
+e2e_note_every_key_of_an_esc_run
 
 run=1
 while read -r output state; do

@@ -12,14 +12,7 @@ config() {
 save_path = $saves"
 }
 
-# The keys every run writes: those of a run that ends with ESC.
-config
-e2e_launch battery.nes
-e2e_window >/dev/null
-e2e_key Escape
-e2e_wait_exit 20
-e2e_expect_rc 0
-e2e_settings_keys "$E2E_DIR/qelvanew.cfg" >"$E2E_DIR/every_key"
+e2e_note_every_key_of_an_esc_run
 [ "$(wc -l <"$E2E_DIR/every_key")" -gt 50 ] || e2e_fail "a run ended with ESC wrote only: $(cat "$E2E_DIR/every_key")"
 e2e_battery_holds "$saves/battery.sav" 1 || e2e_fail "the run ended with ESC left a battery file of $(e2e_battery_shows "$saves/battery.sav")"
 
