@@ -133,20 +133,28 @@ std::string config_pad_long_lines(const std::string &text)
    return result;
 }
 
-bool config_read_text(const char *path, std::string &text, bool *changed)
+const char *config_read_text(const char *path, std::string &text, bool *changed)
 {
+   if (const char *not_regular = save_not_regular(path))
+      return not_regular;
+   errno = 0;
    FILE *file = std::fopen(path, "rb");
    if (!file)
-      return false;
+      return std::strerror(errno);
    char buffer[4096];
    size_t got;
    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
       text.append(buffer, got);
-   bool failed = std::ferror(file) != 0;
+   const int error = std::ferror(file) ? errno : 0;
    std::fclose(file);
+   if (error != 0)
+      return std::strerror(error);
+   // Allegro's parser takes no longer text.
+   if (text.size() > (size_t)INT_MAX)
+      return std::strerror(EFBIG);
    if (config_make_valid_utf8(text.data(), text.size()) && changed)
       *changed = true;
-   return !failed && text.size() <= (size_t)INT_MAX;
+   return nullptr;
 }
 
 // ---------------------------------------------------------------- layout
@@ -547,12 +555,9 @@ bool config_open_file(const char *path, const char **problem)
    if (path && exists(config_file_path.c_str())) {
       std::string read;
       bool invalid_text = false;
-      const char *not_regular = save_not_regular(config_file_path.c_str());
-      errno = 0;
-      if (not_regular || !config_read_text(config_file_path.c_str(), read, &invalid_text)) {
+      if (const char *unread = config_read_text(config_file_path.c_str(), read, &invalid_text)) {
          if (problem)
-            // Only a text too long for Allegro's parser fails without a reason.
-            *problem = not_regular ? not_regular : std::strerror(errno > 0 ? errno : EFBIG);
+            *problem = unread;
          return false;
       }
       text = config_pad_long_lines(config_normalize(read));

@@ -25,9 +25,10 @@ bool config_make_valid_utf8(char *text, size_t size);
 std::string config_pad_long_lines(const std::string &text);
 
 // The whole of a settings file (the program's own or a patch list), made
-// valid UTF-8 (`changed` set when that altered anything). False when the
-// file cannot be read.
-bool config_read_text(const char *path, std::string &text, bool *changed = nullptr);
+// valid UTF-8 (`changed` set when that altered anything). Null, or why it
+// could not be read, as text for the user; a file that is no regular one is
+// never opened (a FIFO's reader would wait for a writer for good).
+const char *config_read_text(const char *path, std::string &text, bool *changed = nullptr);
 
 // Valid UTF-8 text laid out so that Allegro's configuration writer keeps
 // every key in its own section. Lines are taken as Allegro's parser takes

@@ -422,13 +422,13 @@ static const char QUIT_NOT_WRITTEN_LINE[] = "The files of this run were not writ
                                             "call that did not return, and it ends without them.\n";
 
 // The files, by the watchdog in the main thread's place while it holds the
-// machine at rest, and the end; false (and nothing done) when the main
-// thread began them meanwhile.
-static bool quit_write_in_place(void)
+// machine at rest, and the end; nothing when the main thread began them
+// meanwhile.
+static void quit_write_in_place(void)
 {
    int running = QUIT_RUNNING;
    if (!quit_stage.compare_exchange_strong(running, QUIT_WRITING))
-      return false;
+      return;
    quit_write_and_note();
    quit_end(quit_exit_code(), quit_display_gone.load()
                                  ? quit_display_line.load()

@@ -701,16 +701,13 @@ int save_read_patches(void)
    char name[SAVE_NAME_SIZE];
    if (!save_file_name("qpt", name, sizeof name))
       return 0;
-   save_patches_unreadable = save_not_regular(name);
-   if (save_patches_unreadable || !exists(name))
+   // Allegro's exists() passes over a folder, which is kept all the same.
+   if (!exists(name) && !save_not_regular(name))
       return 0;
    std::string text;
-   errno = 0;
-   if (!config_read_text(name, text)) {
-      // Only a text too long for Allegro's parser fails without a reason.
-      save_patches_unreadable = std::strerror(errno > 0 ? errno : EFBIG);
+   save_patches_unreadable = config_read_text(name, text);
+   if (save_patches_unreadable)
       return 0;
-   }
 
    push_config_state();
    config_set_text(text);

@@ -373,7 +373,7 @@ std::string parsed_value(const std::string &file_text)
       std::fclose(out);
    }
    std::string text;
-   if (!config_read_text(file.path.c_str(), text))
+   if (config_read_text(file.path.c_str(), text))
       return "(unread)";
    push_config_state();
    {
