@@ -147,6 +147,16 @@ static void video_try_mode(void)
    video_mode_trying = true;
 }
 
+// A change that failed: the settings of the mode it started from again.
+static void video_put_back_mode(void)
+{
+   video_driver = video_mode_before.driver;
+   video_screen_width = video_mode_before.width;
+   video_screen_height = video_mode_before.height;
+   video_color_depth = video_mode_before.depth;
+   video_force_fullscreen = video_mode_before.fullscreen;
+}
+
 void video_save_settings(void)
 {
    const video_mode_settings mode = video_mode_trying ? video_mode_before : video_mode_in_settings();
@@ -450,7 +460,7 @@ int video_reinit(void)
    video_mode_before.fullscreen = video_fullscreen_in_use;
    int code = video_reopen();
    if (code != 0) {
-      video_force_fullscreen = video_fullscreen_in_use;
+      video_put_back_mode();
       video_reopen_fallback();
    }
    video_reopen_done();
@@ -462,12 +472,10 @@ void video_set_resolution(int width, int height)
    if (gfx_driver ? (SCREEN_W == width && SCREEN_H == height) : (width == 0 && height == 0))
       return;
    video_try_mode();
-   const int old_width = video_screen_width, old_height = video_screen_height;
    video_screen_width = width;
    video_screen_height = height;
    if (video_reopen() != 0) {
-      video_screen_width = old_width;
-      video_screen_height = old_height;
+      video_put_back_mode();
       video_reopen_fallback();
    }
    video_reopen_done();
@@ -478,10 +486,9 @@ void video_set_color_depth(int depth)
    if (video_color_depth == depth)
       return;
    video_try_mode();
-   const int old_depth = video_color_depth;
    video_color_depth = depth;
    if (video_reopen() != 0) {
-      video_color_depth = old_depth;
+      video_put_back_mode();
       video_reopen_fallback();
    }
    video_reopen_done();
@@ -493,14 +500,14 @@ void video_set_driver(int driver)
    if (driver == in_use)
       return;
    video_try_mode();
-   const int setting = video_driver;
    video_driver = driver;
    if (video_reopen() != 0) {
       // The driver that ran before comes back by its id (an automatic
       // choice could take another), and the setting is again what it was.
+      video_put_back_mode();
       video_driver = in_use;
       video_reopen_fallback();
-      video_driver = setting;
+      video_driver = video_mode_before.driver;
    }
    video_reopen_done();
 }
