@@ -167,9 +167,14 @@ void save_remove_unfinished(void)
 }
 
 static const char SAVE_TEMP_LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-static const char SAVE_TEMP_SUFFIX[] = ".XXXXXX.tmp";
-// The longest name a file system takes in a folder.
-enum { SAVE_TEMP_RANDOM = 6, SAVE_TEMP_ATTEMPTS = 100, SAVE_LONGEST_NAME = 255 };
+// The letters that make a temporary file's name its own, the bytes its name
+// adds (".XXXXXX.tmp"), and the longest name a file system takes in a folder.
+enum {
+   SAVE_TEMP_RANDOM = 6,
+   SAVE_TEMP_ATTEMPTS = 100,
+   SAVE_TEMP_SUFFIX_LENGTH = sizeof(".XXXXXX.tmp") - 1,
+   SAVE_LONGEST_NAME = 255
+};
 
 // How much of `path` its temporary file's name keeps: all of it, but for a
 // file name so long that the suffix would not fit beside it, which is cut
@@ -179,7 +184,7 @@ static size_t save_temp_stem(const char *path)
 {
    const char *slash = std::strrchr(path, '/');
    const size_t folder = slash ? (size_t)(slash + 1 - path) : 0;
-   const size_t room = SAVE_LONGEST_NAME - (sizeof SAVE_TEMP_SUFFIX - 1);
+   const size_t room = SAVE_LONGEST_NAME - SAVE_TEMP_SUFFIX_LENGTH;
    size_t keep = std::strlen(path);
    if (keep - folder <= room)
       return keep;
@@ -237,7 +242,7 @@ static int save_take_mode(int fd, const struct stat &old)
 // or the system's error number.
 static int save_create_temp(const char *path, int *fd)
 {
-   if (std::strlen(path) + sizeof SAVE_TEMP_SUFFIX > sizeof save_unfinished_name)
+   if (std::strlen(path) + SAVE_TEMP_SUFFIX_LENGTH >= sizeof save_unfinished_name)
       return ENAMETOOLONG;
    struct stat old;
    const bool replaces = stat(path, &old) == 0;
